@@ -1,0 +1,19 @@
+// The test support's private display really gives SDL an OpenGL context.
+#include "support/TestSupport.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <gtest/gtest.h>
+
+TEST(XvfbDisplay, OpensAnOpenGLWindowThroughSDL) {
+    ASSERT_NE(murlo_test::EnsureXvfb(), "");
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_NE(SDL_SetVideoMode(64, 64, 24, SDL_OPENGL), nullptr) << SDL_GetError();
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char px[4] = {0, 0, 0, 0};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 0);
+    SDL_Quit();
+}

@@ -1,0 +1,212 @@
+#include "TestSupport.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace murlo_test {
+
+namespace {
+
+pid_t g_xvfbPid = -1;
+
+void StopXvfb() {
+    if (g_xvfbPid > 0) {
+        kill(g_xvfbPid, SIGTERM);
+        waitpid(g_xvfbPid, nullptr, 0);
+        g_xvfbPid = -1;
+    }
+}
+
+}  // namespace
+
+std::string EnsureXvfb() {
+    static std::string display;
+    if (!display.empty()) return display;
+
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return "";
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+        }
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+               "-nolisten", "tcp", "-noreset", "+extension", "GLX", (char*)nullptr);
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    struct pollfd p = {fds[0], POLLIN, 0};
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (poll(&p, 1, 200) > 0) {
+            char c;
+            ssize_t n = read(fds[0], &c, 1);
+            if (n <= 0) break;
+            if (c == '\n') break;
+            number += c;
+        }
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return "";
+    }
+    g_xvfbPid = pid;
+    atexit(StopXvfb);
+    display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    unsetenv("XAUTHORITY");
+    return display;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "murlo-test-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+    if (!path_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+ChildProcess::ChildProcess(const Options& options) {
+    if (options.argv.empty() || logs_.path().empty()) return;
+    std::string outPath = logs_ / "stdout";
+    std::string errPath = logs_ / "stderr";
+    pid_t pid = fork();
+    if (pid < 0) return;
+    if (pid == 0) {
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        if (out < 0 || err < 0 || in < 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        for (const auto& kv : options.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
+        if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+        std::vector<char*> args;
+        for (const auto& a : options.argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    pid_ = pid;
+}
+
+ChildProcess::~ChildProcess() { Kill(); }
+
+bool ChildProcess::Wait(std::chrono::milliseconds timeout, int* exitCode) {
+    if (pid_ <= 0) return false;
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!reaped_) {
+        int status = 0;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            reaped_ = true;
+            status_ = status;
+            break;
+        }
+        if (r < 0 && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (exitCode) {
+        *exitCode = WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    }
+    return true;
+}
+
+void ChildProcess::Kill() {
+    if (pid_ > 0 && !reaped_) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        reaped_ = true;
+        status_ = status;
+    }
+}
+
+std::string ChildProcess::Stdout() const { return ReadFile(logs_ / "stdout"); }
+std::string ChildProcess::Stderr() const { return ReadFile(logs_ / "stderr"); }
+
+bool ChildProcess::WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (Stdout().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+int RunCommand(const ChildProcess::Options& options, std::chrono::milliseconds timeout,
+               std::string* out, std::string* err) {
+    ChildProcess child(options);
+    if (!child.started()) return -1;
+    int code = -1;
+    bool ended = child.Wait(timeout, &code);
+    if (out) *out = child.Stdout();
+    if (err) *err = child.Stderr();
+    return ended ? code : -1;
+}
+
+std::string FindWindow(const std::string& title, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        std::string out;
+        ChildProcess::Options o;
+        o.argv = {"xdotool", "search", "--name", "^" + title + "$"};
+        if (RunCommand(o, std::chrono::seconds(5), &out) == 0) {
+            std::istringstream lines(out);
+            std::string id;
+            if (std::getline(lines, id) && !id.empty()) return id;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return "";
+}
+
+}  // namespace murlo_test

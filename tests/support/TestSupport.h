@@ -1,0 +1,81 @@
+// Helpers shared by the tests: a private X display, child processes and
+// scratch directories. Nothing here is part of the game.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace murlo_test {
+
+// Starts one Xvfb server for this test process (on the first call) and points
+// DISPLAY at it, with SDL's x11 driver and Mesa's software renderer. Returns
+// the display name (":N"), or "" when Xvfb could not be started.
+std::string EnsureXvfb();
+
+// A fresh directory under the system's temporary directory, removed with its
+// contents when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Reads a whole file into a string of bytes ("" when it cannot be read).
+std::string ReadFile(const std::string& path);
+// Writes bytes to a file, replacing it; false on failure.
+bool WriteFile(const std::string& path, const std::string& bytes);
+
+// A program started in the background, its standard output and error
+// captured into files of its own.
+class ChildProcess {
+public:
+    struct Options {
+        std::vector<std::string> argv;             // argv[0] is the program path
+        std::string cwd;                           // "" keeps the current directory
+        std::map<std::string, std::string> env;    // added to (or replacing in) this environment
+    };
+
+    explicit ChildProcess(const Options& options);
+    ~ChildProcess();  // kills the child if it still runs
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    int pid() const { return pid_; }
+    // Waits for the child to end; true with its exit code (128 + signal when
+    // killed by one), false when it did not end in time.
+    bool Wait(std::chrono::milliseconds timeout, int* exitCode);
+    // Sends SIGKILL and reaps the child.
+    void Kill();
+    // What the child has printed so far.
+    std::string Stdout() const;
+    std::string Stderr() const;
+    // Waits until the child's standard output contains `text`.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds timeout) const;
+
+private:
+    int pid_ = -1;
+    bool reaped_ = false;
+    int status_ = 0;
+    TempDir logs_;
+};
+
+// Runs a command to its end with a time limit; returns its exit code, or -1
+// when it could not start or did not end in time (it is then killed).
+int RunCommand(const ChildProcess::Options& options, std::chrono::milliseconds timeout,
+               std::string* out = nullptr, std::string* err = nullptr);
+
+// Finds the id of the first X window whose title is `title` on the current
+// DISPLAY (through xdotool); "" when none appears within the timeout.
+std::string FindWindow(const std::string& title, std::chrono::milliseconds timeout);
+
+}  // namespace murlo_test
