@@ -2,6 +2,7 @@
 // clocks: the cell codes, the stair, the borders, the agreement of walls and
 // doors between neighbours, reachability and the choice of the start cell.
 #include "dungeon/DungeonMake.h"
+#include "GeneratedFloor.h"
 
 #include <gtest/gtest.h>
 
@@ -33,19 +34,13 @@ const Side kSides[4] = {
 bool IsFloor(int code) { return code >= 0 && code <= 255; }
 bool IsStair(int code) { return code >= FLOOR_STEP && code <= FLOOR_STEP + 15; }
 
-struct Floor {
-    DMParams params;
-    std::vector<int> map;
+struct Floor : murlo_test::GeneratedFloor {
     int segments = 0;  // distinct colours that hold floor
 };
 
 Floor Generate(std::time_t clock, int w, int h, int sx, int sy) {
-    DungeonMake::SetClockSource([clock] { return clock; });
     Floor f;
-    f.params = DMParams{w, h, 2, -1, -1, sx, sy};
-    f.map.assign(static_cast<size_t>(w) * h, -12345);
-    DungeonMake::MakeNewDungeon(f.map.data(), &f.params);
-    DungeonMake::SetClockSource(nullptr);
+    static_cast<murlo_test::GeneratedFloor&>(f) = murlo_test::GenerateAt(clock, w, h, sx, sy);
     return f;
 }
 
