@@ -7,10 +7,10 @@ namespace DungeonMake {
 class Digger {
 public:
     // Connection bits of a segment-grid cell.
-    static const int UP = 1;     // grid row - 1
-    static const int DOWN = 2;   // grid row + 1
-    static const int LEFT = 4;   // grid column - 1
-    static const int RIGHT = 8;  // grid column + 1
+    static constexpr int UP = 1;     // grid row - 1
+    static constexpr int DOWN = 2;   // grid row + 1
+    static constexpr int LEFT = 4;   // grid column - 1
+    static constexpr int RIGHT = 8;  // grid column + 1
 
     Digger(int x_, int y_, int steps_, int chance);
 

@@ -7,10 +7,10 @@ namespace DungeonMake {
 class MapSegment {
 public:
     // Results of Shrink: where cells left outside the rectangle move.
-    static const int UP = 0;     // row - 1
-    static const int DOWN = 1;   // row + 1
-    static const int LEFT = 2;   // column - 1
-    static const int RIGHT = 3;  // column + 1
+    static constexpr int UP = 0;     // row - 1
+    static constexpr int DOWN = 1;   // row + 1
+    static constexpr int LEFT = 2;   // column - 1
+    static constexpr int RIGHT = 3;  // column + 1
 
     MapSegment(int left_, int top_, int right_, int bottom_, int color_);
     ~MapSegment() {}
