@@ -1,0 +1,240 @@
+#include "scenes/Title.h"
+
+#include <cstdio>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include "scenes/SceneImage.h"
+#include "scenes/SceneMusic.h"
+#include "shell/MurloCommon.h"
+#include "shell/OverlayLayer.h"
+#include "shell/PngImage.h"
+#include "shell/SoundEffects.h"
+
+namespace {
+
+const char* const SP_SOUND_ALIAS = "sp-bullet-get";
+
+// The click band along the bottom of the screen, split in two halves: the
+// items' pictures do not matter, only which half was hit.
+const int BAND_TOP = 500;
+const int BAND_SPLIT = 400;
+
+}  // namespace
+
+Title::Title()
+    : initialized(0),
+      screenW(0),
+      screenH(0),
+      lightAlpha(0),
+      lightRising(true),
+      continueAvailable(false),
+      useContinue(false),
+      spUnlocked(false),
+      spMode(false),
+      music(nullptr),
+      surfW(0),
+      surfH(0),
+      texW(0),
+      texH(0),
+      tex(),
+      work(nullptr),
+      titleImg(nullptr),
+      lightImg(nullptr),
+      newGameImg(nullptr),
+      continueImg(nullptr),
+      spBulletImg(nullptr) {}
+
+Title::~Title() {}
+
+void Title::StepLight(int* alpha, bool* rising) {
+    if (*rising) {
+        *alpha += 10;
+        if (*alpha > 254) {
+            *alpha = 255;
+            *rising = false;
+        }
+    } else {
+        *alpha -= 10;
+        if (*alpha <= 0) {
+            *alpha = 0;
+            *rising = true;
+        }
+    }
+}
+
+int Title::Init(int w, int h, bool continueAvailable, bool spUnlocked) {
+    if (initialized) Finalize();
+    this->continueAvailable = continueAvailable;
+    this->spUnlocked = spUnlocked;
+    useContinue = continueAvailable;
+    spMode = false;
+
+    if (spUnlocked) {
+        if (SoundEffects::Open("SE/sp-bullet-get.wav", SP_SOUND_ALIAS) != 0) {
+            std::printf("Gamemain:SE Reload load error\n");
+            return MURLO_COMMON::GLOBAL_ERROR;
+        }
+        if (!LoadSceneImage("img/bullet_sp.png", &spBulletImg)) {
+            std::printf("Title:title SpBullet load error\n");
+            // Finalize skips a title that never became initialised, so the
+            // sound opened above is released here.
+            SoundEffects::Close(SP_SOUND_ALIAS);
+            return MURLO_COMMON::GLOBAL_ERROR;
+        }
+    }
+    return Init(w, h);
+}
+
+int Title::Init(int w, int h) {
+    if (initialized) Finalize();
+    initialized = 1;
+    screenW = w;
+    surfW = static_cast<unsigned>(w);
+    screenH = h;
+    surfH = static_cast<unsigned>(h);
+    lightAlpha = 0;
+    lightRising = true;
+
+    work = OverlayLayer::CreateWorkSurface(w, h);
+    if (work == nullptr) return MURLO_COMMON::GLOBAL_ERROR;
+
+    struct {
+        const char* path;
+        SDL_Surface** field;
+        const char* failure;
+    } const images[] = {
+        {"img/MURLO-title.png", &titleImg, "Gamemain:Sight surface Load error"},
+        {"img/MURLO-title-light.png", &lightImg, "Title:title light surface Load error"},
+        {"img/fonts/new-game.png", &newGameImg, "Title:title text img 1 Load error"},
+        {"img/fonts/continue.png", &continueImg, "Title:title text img 2 Load error"},
+    };
+    for (const auto& image : images) {
+        if (!LoadSceneImage(image.path, image.field)) {
+            std::printf("%s\n", image.failure);
+            return MURLO_COMMON::GLOBAL_ERROR;
+        }
+    }
+
+    glEnable(GL_TEXTURE_2D);
+    OverlayLayer::TextureSize(surfW, surfH, &texW, &texH);
+    tex[0] = OverlayLayer::CreateTexture(texW, texH);
+    tex[1] = OverlayLayer::CreateTexture(texW, texH);
+
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    SDL_WarpMouse(static_cast<Uint16>(w / 2), static_cast<Uint16>(h / 2));
+    glDisable(GL_LIGHTING);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    return StartSceneMusic(&music, "sounds/Murlo_title.mp3");
+}
+
+int Title::PollEvents(int next, bool* quit) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_KEYDOWN:
+                if (event.key.keysym.sym == SDLK_ESCAPE) {
+                    *quit = true;
+                    return next;
+                }
+                if (event.key.keysym.sym == SDLK_f && spUnlocked) {
+                    spMode = !spMode;
+                    SoundEffects::Restart(SP_SOUND_ALIAS);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button != SDL_BUTTON_LEFT || event.button.y < BAND_TOP) break;
+                if (event.button.x < BAND_SPLIT) {
+                    useContinue = false;
+                    next = 2;
+                } else if (continueAvailable) {
+                    useContinue = true;
+                    next = 2;
+                }
+                break;
+            default:
+                next = MURLO_COMMON::defaultEvent(&event, next);
+                break;
+        }
+    }
+    return next;
+}
+
+int Title::Action(int current) {
+    LoopSceneMusic();
+
+    bool quit = false;
+    int next = PollEvents(current, &quit);
+    if (quit) return 99;  // nothing is drawn on the way out
+
+    StepLight(&lightAlpha, &lightRising);
+    ComposeLayers();
+    Draw();
+    return next;
+}
+
+void Title::ComposeLayers() {
+    // Layer 0 goes over what the work surface still holds: last turn's light.
+    SDL_Rect at = {0, 0, 0, 0};
+    SDL_AlphaBlendBlitSurface(titleImg, nullptr, 255, work, &at);
+    at.x = 50;
+    at.y = 500;
+    SDL_AlphaBlendBlitSurface(newGameImg, nullptr, 255, work, &at);
+    at.x = 450;
+    SDL_AlphaBlendBlitSurface(continueImg, nullptr, continueAvailable ? 255 : 128, work, &at);
+    if (spMode) {
+        at.x = 10;
+        SDL_AlphaBlendBlitSurface(spBulletImg, nullptr, 255, work, &at);
+    }
+    MURLO_COMMON::SDL_Surface_to_GLTexture(work, tex[0]);
+
+    SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 0, 0, 0, 0));
+    at.x = 0;
+    at.y = 0;
+    SDL_AlphaBlendBlitSurface(lightImg, nullptr, lightAlpha, work, &at);
+    MURLO_COMMON::SDL_Surface_to_GLTexture(work, tex[1]);
+}
+
+void Title::Draw() {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The depth test is off: the light lies over layer 0 by drawing order.
+    OverlayLayer::DrawQuad(tex[0], surfW, surfH, texW, texH, screenW - 1, screenH - 1, 1.0f);
+    OverlayLayer::DrawQuad(tex[1], surfW, surfH, texW, texH, screenW - 1, screenH - 1, 0.0f);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    SDL_GL_SwapBuffers();
+}
+
+void Title::Finalize() {
+    if (!initialized) return;
+    for (unsigned& t : tex) {
+        if (t != 0) {
+            glDeleteTextures(1, &t);
+            t = 0;
+        }
+    }
+    if (work != nullptr) {
+        SDL_FreeSurface(work);
+        work = nullptr;
+    }
+    FreeSceneImage(&titleImg);
+    FreeSceneImage(&lightImg);
+    FreeSceneImage(&newGameImg);
+    FreeSceneImage(&continueImg);
+    // The icon is loaded only once its sound opened, so it stands for both.
+    if (spUnlocked && spBulletImg != nullptr) {
+        FreeSceneImage(&spBulletImg);
+        SoundEffects::Close(SP_SOUND_ALIAS);
+    }
+    StopSceneMusic(&music);
+    initialized = 0;
+}

@@ -1,0 +1,63 @@
+// The title: the first scene and the one every game returns to.
+//
+// It shows the title picture under a pulsing light layer, the new-game and
+// continue items along the bottom, and (once earned) the special-mode icon.
+// A left click in the lower band starts or continues a run, F switches the
+// special mode, Esc quits; the title music loops.
+#pragma once
+
+#include <SDL.h>
+
+class VBMP3Wrap;
+
+class Title {
+public:
+    Title();
+    ~Title();
+
+    // The loop's entry: 0, or -1 (MURLO_COMMON::GLOBAL_ERROR) at the first
+    // failure, leaving what was made for Finalize.
+    int Init(int w, int h, bool continueAvailable, bool spUnlocked);
+    // The common set-up of the layers and the music: 0 or -1.
+    int Init(int w, int h);
+    // One frame: current (1) to stay, 2 to start a game, 99 to quit.
+    int Action(int current);
+    void Finalize();
+
+    bool getUseContinue() { return useContinue; }
+    bool getUseSpMode() { return spMode; }
+
+    // One step of the light layer's pulse: up by 10 to 255, down by 10 to 0.
+    static void StepLight(int* alpha, bool* rising);
+
+private:
+    friend struct TitleProbe;  // tests set the menu and read the pulse
+
+    void Draw();
+    // Reads the pending events into the next scene id; sets *quit and stops
+    // at Esc, leaving the rest queued.
+    int PollEvents(int next, bool* quit);
+    void ComposeLayers();
+
+    int initialized;
+    int screenW;
+    int screenH;
+    int lightAlpha;
+    bool lightRising;
+    bool continueAvailable;
+    bool useContinue;
+    bool spUnlocked;
+    bool spMode;
+    VBMP3Wrap* music;
+    unsigned surfW;
+    unsigned surfH;
+    unsigned texW;
+    unsigned texH;
+    unsigned tex[2];
+    SDL_Surface* work;
+    SDL_Surface* titleImg;
+    SDL_Surface* lightImg;
+    SDL_Surface* newGameImg;
+    SDL_Surface* continueImg;
+    SDL_Surface* spBulletImg;  // loaded only after its sound opened: both exist together
+};
