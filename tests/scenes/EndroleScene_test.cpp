@@ -1,0 +1,274 @@
+// The real ending in a window with the generated assets: entered from the
+// scene loop, its pages turned by real clicks, its result page composed for
+// known totals, its missing-image cases and its release after failures.
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <gtest/gtest.h>
+
+#include "SceneFixtures.h"
+#include "SceneProbes.h"
+#include "SceneWindow.h"
+#include "scenes/Endrole.h"
+#include "scenes/Title.h"
+#include "shell/RunState.h"
+#include "shell/SaveData.h"
+#include "shell/SceneIds.h"
+#include "shell/SceneLoop.h"
+#include "shell/SdlSceneHost.h"
+#include "support/RecordingVBMP3.h"
+
+namespace {
+
+using scene_test::Picture;
+
+// The play scene of a run that has just beaten the last boss: the loop
+// enters the ending on its first turn with the run's totals.
+struct FinishedRun {
+    int total = 0;
+    int kills = 0;
+    int Init(int, int, int, bool, int, int) { return 0; }
+    int Action(int) { return SCENE_ENDING; }
+    int GetFloor() { return 30; }
+    void getKillData(int* t, int* k) {
+        *t = total;
+        *k = kills;
+    }
+    void Finalize() {}
+};
+
+// The pixels of the work surface, as 32-bit words of the 2D convention.
+Uint32 WorkPixel(SDL_Surface* work, int x, int y) {
+    return static_cast<Uint32*>(work->pixels)[y * work->w + x];
+}
+
+// Whether every pixel of `image` that is not transparent shows in `work`
+// at (left, top) with its colour and full alpha.
+bool ComposedAt(SDL_Surface* work, SDL_Surface* image, int left, int top) {
+    int opaque = 0;
+    for (int y = 0; y < image->h; y++) {
+        for (int x = 0; x < image->w; x++) {
+            const Uint8* src = static_cast<Uint8*>(image->pixels) + y * image->pitch + x * 4;
+            if (src[3] == 0) continue;
+            opaque++;
+            const Uint8* dst = static_cast<Uint8*>(work->pixels) + (top + y) * work->pitch + (left + x) * 4;
+            if (dst[0] != src[0] || dst[1] != src[1] || dst[2] != src[2] || dst[3] != 255) return false;
+        }
+    }
+    return opaque > 0;
+}
+
+bool AllOpaqueBlack(SDL_Surface* work) {
+    const Uint32 black = SDL_MapRGBA(work->format, 255, 0, 0, 0);
+    for (int y = 0; y < work->h; y++) {
+        for (int x = 0; x < work->w; x++) {
+            if (WorkPixel(work, x, y) != black) return false;
+        }
+    }
+    return true;
+}
+
+class EndroleWindow : public SceneWindow {};
+
+TEST_F(EndroleWindow, EnteredFromTheLoopTurnsPagesOnClicksAndSavesTheUnlock) {
+    Title title;
+    FinishedRun play;
+    play.total = 50;
+    play.kills = 45;
+    Endrole ending;
+    SdlSceneHost host(false);
+    RunState state;
+    state.floor = 29;
+    state.continueAvailable = true;
+    SceneLoop<Title, FinishedRun, Endrole> loop(title, play, ending, host, state);
+
+    int status = 0;
+    ASSERT_TRUE(loop.Turn(&status));
+    ASSERT_EQ(loop.current(), SCENE_TITLE);
+    ClickAt(100, 550);  // the new-game half of the band
+    for (int turn = 0; turn < 200 && loop.current() == SCENE_TITLE; turn++) ASSERT_TRUE(loop.Turn(&status));
+    ASSERT_EQ(loop.current(), SCENE_PLAY);
+    ASSERT_TRUE(loop.Turn(&status));
+    ASSERT_EQ(loop.current(), SCENE_ENDING);
+    EXPECT_TRUE(loop.state().spUnlocked) << "45 of 50 unlocks the special mode";
+
+    ASSERT_TRUE(loop.Turn(&status));
+    EXPECT_EQ(EndroleProbe::Page(ending), 0);
+    EXPECT_EQ(EndroleProbe::PageTimer(ending), Endrole::RoleTimer - 1);
+
+    // A click turns the page and restarts its timer.
+    for (int page = 1; page <= Endrole::MaxPage; page++) {
+        ClickAt(400, 300);
+        for (int turn = 0; turn < 200 && EndroleProbe::Page(ending) < page; turn++) {
+            ASSERT_TRUE(loop.Turn(&status));
+        }
+        ASSERT_EQ(EndroleProbe::Page(ending), page);
+        ASSERT_EQ(loop.current(), SCENE_ENDING);
+    }
+    ASSERT_TRUE(loop.Turn(&status));  // the result page, composed
+    SDL_Surface* work = EndroleProbe::Work(ending);
+    SDL_Surface* zero = EndroleProbe::Digit(ending, 0);
+    EXPECT_TRUE(ComposedAt(work, EndroleProbe::Digit(ending, 0), 550 - zero->w, 300)) << "units 0";
+    EXPECT_TRUE(ComposedAt(work, EndroleProbe::Digit(ending, 9), 550 - 2 * zero->w, 300)) << "tens 9";
+    EXPECT_TRUE(ComposedAt(work, EndroleProbe::Digit(ending, 0), 550 - 3 * zero->w, 300)) << "hundreds 0";
+    EXPECT_TRUE(ComposedAt(work, EndroleProbe::PushF(ending), 150, 380)) << "the hint at 90 %";
+
+    ClickAt(400, 300);  // the click on the result page returns to the title
+    for (int turn = 0; turn < 200 && loop.current() == SCENE_ENDING; turn++) ASSERT_TRUE(loop.Turn(&status));
+    ASSERT_EQ(loop.current(), SCENE_TITLE);
+    EXPECT_FALSE(EndroleProbe::Initialized(ending));
+
+    const std::string saved = murlo_test::ReadFile(GamePath() + "/savedata.dat");
+    ASSERT_EQ(saved.size(), SAVE_DATA_SIZE);
+    SaveData record = DecodeSaveData(reinterpret_cast<const unsigned char*>(saved.data()), saved.size());
+    EXPECT_EQ(record.floor, 1);
+    EXPECT_EQ(record.total, 0);
+    EXPECT_EQ(record.kills, 0);
+    EXPECT_TRUE(record.spUnlocked);
+    title.Finalize();
+}
+
+TEST_F(EndroleWindow, ResultPageShowsTheShareRightAlignedAndTheHintFromNinety) {
+    const struct {
+        int total, kills;
+        int hundreds, tens, units;
+        bool hint;
+    } cases[] = {
+        {100, 89, 0, 8, 9, false},
+        {40, 40, 1, 0, 0, true},
+        {3, 1, 0, 3, 3, false},
+        {0, 0, 0, 0, 0, false},  // no division by zero: the page shows 000
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kills << " of " << c.total);
+        Endrole ending;
+        ASSERT_EQ(ending.Init(800, 600, c.total, c.kills), 0);
+        EndroleProbe::SetPage(ending, Endrole::MaxPage, Endrole::RoleTimer);
+        ASSERT_EQ(ending.Action(SCENE_ENDING), SCENE_ENDING) << "the result page has no timer";
+        ASSERT_EQ(ending.Action(SCENE_ENDING), SCENE_ENDING);
+        SDL_Surface* work = EndroleProbe::Work(ending);
+        const int w0 = EndroleProbe::Digit(ending, 0)->w;
+        EXPECT_TRUE(ComposedAt(work, EndroleProbe::Digit(ending, c.units), 550 - w0, 300));
+        EXPECT_TRUE(ComposedAt(work, EndroleProbe::Digit(ending, c.tens), 550 - 2 * w0, 300));
+        EXPECT_TRUE(ComposedAt(work, EndroleProbe::Digit(ending, c.hundreds), 550 - 3 * w0, 300));
+        EXPECT_EQ(ComposedAt(work, EndroleProbe::PushF(ending), 150, 380), c.hint);
+        if (c.hint) {
+            // The screen shows the hint too: read the frame just swapped.
+            SDL_Surface* hint = EndroleProbe::PushF(ending);
+            int shown = 0, opaque = 0;
+            glReadBuffer(GL_FRONT);
+            for (int y = 1; y + 1 < hint->h; y += 2) {
+                for (int x = 1; x + 1 < hint->w; x += 2) {
+                    const Uint8* p = static_cast<Uint8*>(hint->pixels) + y * hint->pitch + x * 4;
+                    if (p[3] != 255) continue;
+                    opaque++;
+                    Uint8 px[4];
+                    glReadPixels(150 + x, 599 - (380 + y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+                    if (px[0] + px[1] + px[2] > 30) shown++;
+                }
+            }
+            ASSERT_GT(opaque, 0);
+            EXPECT_GT(shown * 10, opaque * 8) << "most of the hint's opaque pixels are lit on screen";
+        }
+        ending.Finalize();
+    }
+}
+
+TEST_F(EndroleWindow, EscapeReturnsToTheTitleAndAWindowCloseQuits) {
+    Endrole ending;
+    ASSERT_EQ(ending.Init(800, 600, 10, 5), 0);
+    SDL_Event key = {};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_SPACE;
+    SDL_PushEvent(&key);
+    SDL_Event right = {};
+    right.type = SDL_MOUSEBUTTONDOWN;
+    right.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&right);
+    EXPECT_EQ(ending.Action(SCENE_ENDING), SCENE_ENDING);
+    EXPECT_EQ(EndroleProbe::Page(ending), 0) << "other keys and buttons do nothing";
+
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_EQ(ending.Action(SCENE_ENDING), SCENE_QUIT);
+
+    const int timer = EndroleProbe::PageTimer(ending);
+    key.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&key);
+    EXPECT_EQ(ending.Action(SCENE_ENDING), SCENE_TITLE);
+    EXPECT_EQ(EndroleProbe::PageTimer(ending), timer) << "nothing is composed on the way out";
+    ending.Finalize();
+}
+
+class EndroleWithoutPageFive : public SceneWindow {
+protected:
+    std::vector<std::string> Omitted() const override { return {"img/staff/5.png"}; }
+};
+
+TEST_F(EndroleWithoutPageFive, ReportsThePageAndShowsItBlack) {
+    Endrole ending;
+    testing::internal::CaptureStdout();
+    int result = ending.Init(800, 600, 10, 5);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(result, 0);
+    EXPECT_NE(out.find("png load error:img/staff/5.png\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Endrole:Number surface Load error img/staff/5.png\n"), std::string::npos) << out;
+    EXPECT_EQ(EndroleProbe::Staff(ending, 4), nullptr);
+
+    EndroleProbe::SetPage(ending, 3, 150);
+    ending.Action(SCENE_ENDING);
+    EXPECT_FALSE(AllOpaqueBlack(EndroleProbe::Work(ending))) << "page 3 shows its picture";
+    EndroleProbe::SetPage(ending, 4, 150);
+    ending.Action(SCENE_ENDING);
+    EXPECT_TRUE(AllOpaqueBlack(EndroleProbe::Work(ending))) << "page 4 stays black";
+    ending.Finalize();
+}
+
+class EndroleWithoutHint : public SceneWindow {
+protected:
+    std::vector<std::string> Omitted() const override { return {"img/fonts/push-F.png"}; }
+};
+
+TEST_F(EndroleWithoutHint, InitFailsAndFinalizeReleasesWhatWasMade) {
+    Endrole ending;
+    testing::internal::CaptureStdout();
+    int result = ending.Init(800, 600, 10, 5);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(out.find("Endrole:Number surface Load error img/fonts/push-F.png\n"), std::string::npos) << out;
+    EXPECT_TRUE(EndroleProbe::Initialized(ending));
+    EXPECT_FALSE(EndroleProbe::HasMusic(ending)) << "the music comes after the images";
+    ending.Finalize();
+    EXPECT_FALSE(EndroleProbe::Initialized(ending));
+    EXPECT_EQ(EndroleProbe::Work(ending), nullptr);
+    EXPECT_EQ(EndroleProbe::Digit(ending, 9), nullptr);
+}
+
+TEST_F(EndroleWindow, AFailedMusicOpenFailsInitAndFinalizeStillStopsThePlayer) {
+    murlo_test::RecordingVBMP3 player;
+    Endrole ending;
+    ASSERT_EQ(ending.Init(800, 600, 10, 5), 0);
+    const std::vector<std::string> start = {"vbmp3_init", "vbmp3_setVbmp3Option 30 20 5 0",
+                                            "vbmp3_open sounds/quiet_snow_field.mp3", "vbmp3_play"};
+    EXPECT_EQ(player.Calls(), start);
+    ending.Finalize();
+    player.Clear();
+    player.SetOpenResult(0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ending.Init(800, 600, 10, 5), -1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Gamemain:BGM Load Error:"), std::string::npos) << out;
+    player.Clear();
+    ending.Finalize();
+    const std::vector<std::string> release = {"vbmp3_stop", "vbmp3_close", "vbmp3_free"};
+    EXPECT_EQ(player.Calls(), release);
+    ending.Finalize();
+    EXPECT_EQ(player.Calls(), release) << "a second Finalize does nothing";
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "SceneFixtures.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "shell/PngImage.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace scene_test {
+
+bool MirrorGameDir(const std::string& dest, const std::vector<std::string>& omit) {
+    const fs::path game(MURLO_GAME_DIR);
+    std::set<std::string> skipped(omit.begin(), omit.end());
+    skipped.insert("savedata.dat");
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(game, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        const std::string relative = fs::relative(it->path(), game).string();
+        const fs::path target = fs::path(dest) / relative;
+        if (it->is_directory()) {
+            fs::create_directories(target, error);
+        } else if (skipped.count(relative) == 0) {
+            fs::create_symlink(it->path(), target, error);
+        }
+        if (error) return false;
+    }
+    return !error;
+}
+
+Picture LoadPicture(const std::string& path) {
+    Picture picture;
+    unsigned char* data = nullptr;
+    unsigned width = 0, height = 0, rowbytes = 0;
+    if (LoadPNG(path.c_str(), &data, &width, &height, &rowbytes) != 0) return picture;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    const unsigned step = rowbytes / width;
+    for (unsigned y = 0; y < height; y++) {
+        for (unsigned x = 0; x < width; x++) {
+            const unsigned char* p = data + y * rowbytes + x * step;
+            picture.pixels.push_back({p[0], p[1], p[2], step == 4 ? p[3] : 255});
+        }
+    }
+    delete[] data;
+    return picture;
+}
+
+namespace {
+
+uint32_t BigEndian32(const std::string& bytes, size_t at) {
+    return (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16) |
+           (static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8) |
+           static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+}
+
+int Channel(uint32_t pixel, uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) shift++;
+    uint32_t value = (pixel & mask) >> shift;
+    uint32_t max = mask >> shift;
+    return static_cast<int>(value * 255 / max);
+}
+
+}  // namespace
+
+Picture GrabWindow(const std::string& windowId) {
+    Picture picture;
+    murlo_test::TempDir dir;
+    const std::string file = dir / "shot.xwd";
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"xwd", "-silent", "-id", windowId, "-out", file};
+    if (murlo_test::RunCommand(options, std::chrono::seconds(20)) != 0) return picture;
+    const std::string bytes = murlo_test::ReadFile(file);
+    if (bytes.size() < 100) return picture;
+    // The header is 25 big-endian words; see XWDFile.h.
+    const uint32_t headerSize = BigEndian32(bytes, 0);
+    const uint32_t width = BigEndian32(bytes, 16);
+    const uint32_t height = BigEndian32(bytes, 20);
+    const uint32_t byteOrder = BigEndian32(bytes, 28);
+    const uint32_t bitsPerPixel = BigEndian32(bytes, 44);
+    const uint32_t bytesPerLine = BigEndian32(bytes, 48);
+    const uint32_t masks[3] = {BigEndian32(bytes, 56), BigEndian32(bytes, 60), BigEndian32(bytes, 64)};
+    const uint32_t colours = BigEndian32(bytes, 76);
+    const size_t start = headerSize + static_cast<size_t>(colours) * 12;
+    if (bitsPerPixel != 32 || start + static_cast<size_t>(height) * bytesPerLine > bytes.size()) {
+        return picture;
+    }
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    for (uint32_t y = 0; y < height; y++) {
+        for (uint32_t x = 0; x < width; x++) {
+            const size_t at = start + y * bytesPerLine + x * 4;
+            uint32_t pixel = 0;
+            for (int i = 0; i < 4; i++) {
+                uint32_t byte = static_cast<unsigned char>(bytes[at + i]);
+                pixel |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (3 - i));
+            }
+            picture.pixels.push_back(
+                {Channel(pixel, masks[0]), Channel(pixel, masks[1]), Channel(pixel, masks[2]), 255});
+        }
+    }
+    return picture;
+}
+
+bool ShowsNear(const Picture& shot, int x, int y, const Picture& expected, int ex, int ey,
+               int tolerance) {
+    const Rgba& seen = shot.at(x, y);
+    for (int dy = -1; dy <= 1; dy++) {
+        for (int dx = -1; dx <= 1; dx++) {
+            int px = ex + dx, py = ey + dy;
+            if (px < 0 || py < 0 || px >= expected.width || py >= expected.height) continue;
+            const Rgba& want = expected.at(px, py);
+            if (std::abs(seen.r - want.r) <= tolerance && std::abs(seen.g - want.g) <= tolerance &&
+                std::abs(seen.b - want.b) <= tolerance) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<Point> UnlitOpaquePoints(const Picture& image, int left, int top, const Picture& light,
+                                     int step) {
+    std::vector<Point> points;
+    for (int y = 1; y + 1 < image.height; y += step) {
+        for (int x = 1; x + 1 < image.width; x += step) {
+            bool usable = true;
+            for (int dy = -1; dy <= 1 && usable; dy++) {
+                for (int dx = -1; dx <= 1 && usable; dx++) {
+                    int sx = left + x + dx, sy = top + y + dy;
+                    usable = image.at(x + dx, y + dy).a == 255 && sx < light.width &&
+                             sy < light.height && light.at(sx, sy).a == 0;
+                }
+            }
+            if (usable) points.push_back({x, y});
+        }
+    }
+    return points;
+}
+
+size_t FileSize(const std::string& path) {
+    std::error_code error;
+    auto size = fs::file_size(path, error);
+    return error ? 0 : static_cast<size_t>(size);
+}
+
+int PeakFrom(const std::string& rawPath, size_t from) {
+    const std::string bytes = murlo_test::ReadFile(rawPath);
+    int peak = 0;
+    for (size_t i = from & ~static_cast<size_t>(1); i + 1 < bytes.size(); i += 2) {
+        int16_t sample = static_cast<int16_t>(static_cast<unsigned char>(bytes[i]) |
+                                              (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak;
+}
+
+bool WriteSilentMp3(const std::string& path) {
+    murlo_test::TempDir dir;
+    const std::string raw = dir / "silence.raw";
+    if (!murlo_test::WriteFile(raw, std::string(44100 * 4 * 2, '\0'))) return false;
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"lame", "--quiet", "-r", "-s", "44.1", "--bitwidth", "16", "-m", "j", raw, path};
+    return murlo_test::RunCommand(options, std::chrono::seconds(30)) == 0;
+}
+
+}  // namespace scene_test

@@ -1,0 +1,60 @@
+// Fixtures of the scene tests: a private copy of the game directory (links
+// to the generated files, minus the ones a test leaves out), screenshots of
+// a window through xwd, and the generated pictures to compare them with.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scene_test {
+
+// Fills `dest` with the game directory's tree: directories made afresh,
+// every file a link to the generated one, except the files named in `omit`
+// (paths relative to the game directory) and any save file. False when the
+// game directory cannot be read.
+bool MirrorGameDir(const std::string& dest, const std::vector<std::string>& omit = {});
+
+// 8-bit colour of one pixel; alpha is 255 for screenshots.
+struct Rgba {
+    int r = 0, g = 0, b = 0, a = 0;
+};
+
+// A picture in memory, rows top first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgba> pixels;
+    bool empty() const { return pixels.empty(); }
+    const Rgba& at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// A generated PNG, read with the game's own loader (RGB or RGBA).
+Picture LoadPicture(const std::string& path);
+// The content of an X window of the current DISPLAY, taken with xwd.
+Picture GrabWindow(const std::string& windowId);
+
+// Whether `shot` at (x, y) shows `expected`'s pixel at (ex, ey) within
+// `tolerance` per channel, allowing the one-texel shift of the layer quad
+// (it spans w - 1 pixels for w texels): any of the 3 x 3 neighbours may match.
+bool ShowsNear(const Picture& shot, int x, int y, const Picture& expected, int ex, int ey,
+               int tolerance);
+
+// Points of `image` placed at (left, top) on the screen whose whole 3 x 3
+// neighbourhood is opaque in it and fully transparent in `light` (so the
+// pulsing light layer cannot change them), every `step` pixels.
+struct Point {
+    int x, y;
+};
+std::vector<Point> UnlitOpaquePoints(const Picture& image, int left, int top, const Picture& light,
+                                     int step);
+
+// The largest absolute 16-bit sample from byte `from` to the end of a raw
+// file that SDL's disk audio driver writes.
+int PeakFrom(const std::string& rawPath, size_t from);
+size_t FileSize(const std::string& path);
+
+// Writes an MP3 of two seconds of digital silence with lame.
+bool WriteSilentMp3(const std::string& path);
+
+}  // namespace scene_test

@@ -1,0 +1,161 @@
+// The title's rules without a window: the light pulse and what the events of
+// one turn choose. Events go through SDL's queue on its dummy video driver.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "SceneProbes.h"
+#include "scenes/Title.h"
+#include "support/RecordingVBMP3.h"
+
+namespace {
+
+TEST(TitleLight, PulsesUpToFullAndBackInFiftyTwoTurns) {
+    int alpha = 0;
+    bool rising = true;
+    std::vector<int> seen;
+    for (int turn = 1; turn <= 53; turn++) {
+        Title::StepLight(&alpha, &rising);
+        seen.push_back(alpha);
+    }
+    EXPECT_EQ(seen[0], 10);
+    EXPECT_EQ(seen[24], 250);
+    EXPECT_EQ(seen[25], 255) << "after 26 turns";
+    EXPECT_EQ(seen[26], 245);
+    EXPECT_EQ(seen[50], 5);
+    EXPECT_EQ(seen[51], 0) << "after 52 turns";
+    EXPECT_EQ(seen[52], 10) << "the next cycle starts rising again";
+    for (int a : seen) {
+        EXPECT_GE(a, 0);
+        EXPECT_LE(a, 255);
+    }
+}
+
+// One event as SDL would deliver it.
+SDL_Event Click(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = button;
+    e.button.state = SDL_PRESSED;
+    e.button.x = static_cast<Uint16>(x);
+    e.button.y = static_cast<Uint16>(y);
+    return e;
+}
+
+SDL_Event Key(SDLKey sym) {
+    SDL_Event e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+SDL_Event Quit() {
+    SDL_Event e = {};
+    e.type = SDL_QUIT;
+    return e;
+}
+
+class TitleEvents : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_Quit(); }
+
+    // Queues the events and runs the title's poll over them, as one turn does.
+    int Turn(Title& title, const std::vector<SDL_Event>& events, bool* quit) {
+        for (SDL_Event e : events) EXPECT_EQ(SDL_PushEvent(&e), 0);
+        *quit = false;
+        return TitleProbe::PollEvents(title, 1, quit);
+    }
+};
+
+TEST_F(TitleEvents, ClickTable) {
+    struct Case {
+        const char* what;
+        bool continueAvailable;
+        std::vector<SDL_Event> events;
+        int next;
+        bool useContinue;
+    };
+    const Case cases[] = {
+        {"left half of the band starts a new game", true, {Click(399, 500)}, 2, false},
+        {"bottom-left corner is in the band", false, {Click(0, 599)}, 2, false},
+        {"right half continues when a run is saved", true, {Click(400, 500)}, 2, true},
+        {"right half does nothing without a saved run", false, {Click(400, 500)}, 1, false},
+        {"just above the band does nothing", true, {Click(100, 499)}, 1, true},
+        {"other buttons do nothing", true, {Click(100, 550, SDL_BUTTON_RIGHT)}, 1, true},
+        {"the last click of the turn wins", true, {Click(500, 550), Click(100, 550)}, 2, false},
+        {"a window close quits", true, {Quit()}, 99, true},
+        {"a click after a window close overrides it", true, {Quit(), Click(100, 550)}, 2, false},
+        {"other keys do nothing", true, {Key(SDLK_RETURN), Key(SDLK_SPACE)}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Title title;
+        TitleProbe::SetMenu(title, c.continueAvailable, false);
+        bool quit = true;
+        EXPECT_EQ(Turn(title, c.events, &quit), c.next);
+        EXPECT_FALSE(quit);
+        EXPECT_EQ(title.getUseContinue(), c.useContinue);
+        EXPECT_FALSE(title.getUseSpMode());
+    }
+}
+
+TEST_F(TitleEvents, EscapeQuitsEvenAfterAChoiceAndLeavesTheRestQueued) {
+    Title title;
+    TitleProbe::SetMenu(title, true, false);
+    bool quit = false;
+    Turn(title, {Click(100, 550), Key(SDLK_ESCAPE), Click(500, 550)}, &quit);
+    EXPECT_TRUE(quit);
+    SDL_Event left;
+    ASSERT_EQ(SDL_PollEvent(&left), 1) << "the click after Esc stays queued";
+    EXPECT_EQ(left.type, SDL_MOUSEBUTTONDOWN);
+    EXPECT_EQ(left.button.x, 500);
+}
+
+TEST_F(TitleEvents, FSwitchesTheSpecialModeWithItsSoundOnlyWhenUnlocked) {
+    murlo_test::SoundCommandLog effects;
+    const std::vector<std::string> restart = {"stop sp-bullet-get", "seek sp-bullet-get to start",
+                                              "play sp-bullet-get"};
+    bool quit = false;
+
+    Title locked;
+    TitleProbe::SetMenu(locked, false, false);
+    Turn(locked, {Key(SDLK_f)}, &quit);
+    EXPECT_FALSE(locked.getUseSpMode());
+    EXPECT_TRUE(effects.Commands().empty());
+
+    Title unlocked;
+    TitleProbe::SetMenu(unlocked, false, true);
+    Turn(unlocked, {Key(SDLK_f)}, &quit);
+    EXPECT_TRUE(unlocked.getUseSpMode());
+    EXPECT_EQ(effects.Commands(), restart);
+
+    effects.Clear();
+    Turn(unlocked, {Key(SDLK_f), Key(SDLK_f)}, &quit);
+    EXPECT_TRUE(unlocked.getUseSpMode()) << "two presses in a turn leave it as it was";
+    std::vector<std::string> twice = restart;
+    twice.insert(twice.end(), restart.begin(), restart.end());
+    EXPECT_EQ(effects.Commands(), twice);
+}
+
+TEST(TitleLifecycle, FinalizeOfATitleNeverInitialisedDoesNothing) {
+    murlo_test::SoundCommandLog effects;
+    murlo_test::RecordingVBMP3 player;
+    Title title;
+    title.Finalize();
+    title.Finalize();
+    EXPECT_TRUE(effects.Commands().empty());
+    EXPECT_TRUE(player.Calls().empty());
+    EXPECT_FALSE(TitleProbe::Initialized(title));
+}
+
+}  // namespace
