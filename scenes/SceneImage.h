@@ -8,3 +8,7 @@
 // copies keep all four bytes. False on failure ("png load error:" printed),
 // *out untouched.
 bool LoadSceneImage(const char* path, SDL_Surface** out);
+
+// Frees an image loaded by LoadSceneImage: the surface, then the pixel
+// buffer it wraps. Clears *image; nothing when it is null.
+void FreeSceneImage(SDL_Surface** image);

@@ -40,7 +40,9 @@ protected:
     void TearDown() override {
         SDL_Quit();
         VBMP3Wrap::SetLibraryPath("");
-        if (!oldCwd_.empty()) EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
+        if (!oldCwd_.empty()) {
+            EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
+        }
     }
 
     // Clicks the left button at (x, y) of this window with a real X event.

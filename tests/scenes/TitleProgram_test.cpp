@@ -53,7 +53,9 @@ protected:
     // unless Prepare was called).
     void Start(const std::string& save, std::map<std::string, std::string> env = {}) {
         if (!dirHolder_) Prepare();
-        if (!save.empty()) ASSERT_TRUE(murlo_test::WriteFile(Dir() / "savedata.dat", save));
+        if (!save.empty()) {
+            ASSERT_TRUE(murlo_test::WriteFile(Dir() / "savedata.dat", save));
+        }
         if (env.count("SDL_AUDIODRIVER") == 0) env["SDL_AUDIODRIVER"] = "dummy";
         murlo_test::ChildProcess::Options options;
         options.argv = {Dir() / "murlo-windowed"};
