@@ -8,6 +8,7 @@
 
 #include "scenes/SceneImage.h"
 #include "scenes/SceneMusic.h"
+#include "scenes/SceneScreen.h"
 #include "shell/MurloCommon.h"
 #include "shell/OverlayLayer.h"
 #include "shell/PngImage.h"
@@ -32,12 +33,7 @@ Endrole::Endrole()
       total(0),
       kills(0),
       music(nullptr),
-      surfW(0),
-      surfH(0),
-      texW(0),
-      texH(0),
-      tex(0),
-      work(nullptr),
+      layer(),
       staff(),
       digits(),
       genocideImg(nullptr),
@@ -77,13 +73,9 @@ int Endrole::Init(int w, int h, int total, int kills) {
     pageTimer = RoleTimer;
     page = 0;
     screenW = w;
-    surfW = static_cast<unsigned>(w);
     screenH = h;
-    surfH = static_cast<unsigned>(h);
-    texW = texH = 1;
 
-    work = OverlayLayer::CreateWorkSurface(w, h);
-    if (work == nullptr) return MURLO_COMMON::GLOBAL_ERROR;
+    if (layer.Init(w, h) != 0) return MURLO_COMMON::GLOBAL_ERROR;
 
     // A staff page that cannot be read only shows black for its turns.
     for (int i = 1; i <= MaxPage; i++) {
@@ -100,27 +92,16 @@ int Endrole::Init(int w, int h, int total, int kills) {
     if (!LoadEndingImage("img/fonts/push-F.png", &pushFImg)) return MURLO_COMMON::GLOBAL_ERROR;
 
     glEnable(GL_TEXTURE_2D);
-    OverlayLayer::TextureSize(surfW, surfH, &texW, &texH);
-    tex = OverlayLayer::CreateTexture(texW, texH);
-
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, 0, h, -1, 1);
-    SDL_WarpMouse(static_cast<Uint16>(w / 2), static_cast<Uint16>(h / 2));
-    glDisable(GL_LIGHTING);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    SetUp2DScreen(w, h);
 
     return StartSceneMusic(&music, "sounds/quiet_snow_field.mp3");
 }
 
 void Endrole::ComposeStaffPage() {
     if (staff[page] != nullptr) {
-        SDL_AlphaBlendBlitSurface(staff[page], nullptr, PageAlpha(pageTimer), work, nullptr);
+        SDL_AlphaBlendBlitSurface(staff[page], nullptr, PageAlpha(pageTimer), layer.getSurface(), nullptr);
     }
-    MURLO_COMMON::SDL_Surface_to_GLTexture(work, tex);
+    layer.Upload();
     pageTimer -= 1;
     if (pageTimer == 0) {
         page += 1;
@@ -129,6 +110,7 @@ void Endrole::ComposeStaffPage() {
 }
 
 void Endrole::ComposeResultPage() {
+    SDL_Surface* work = layer.getSurface();
     SDL_Rect at = {200, 290, 0, 0};
     SDL_AlphaBlendBlitSurface(genocideImg, nullptr, 255, work, &at);
     at.x = 550;
@@ -149,7 +131,7 @@ void Endrole::ComposeResultPage() {
         SDL_Rect hintAt = {150, 380, 0, 0};
         SDL_AlphaBlendBlitSurface(pushFImg, nullptr, 255, work, &hintAt);
     }
-    MURLO_COMMON::SDL_Surface_to_GLTexture(work, tex);
+    layer.Upload();
 }
 
 int Endrole::Action(int current) {
@@ -175,6 +157,7 @@ int Endrole::Action(int current) {
         }
     }
 
+    SDL_Surface* work = layer.getSurface();
     SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 255, 0, 0, 0));  // opaque black
     if (page < MaxPage) {
         ComposeStaffPage();
@@ -193,21 +176,13 @@ void Endrole::Draw() {
     glLoadIdentity();
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    OverlayLayer::DrawQuad(tex, surfW, surfH, texW, texH, screenW - 1, screenH - 1, 1.0f);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    layer.Draw2D(1.0f);  // unbinds its texture after
     SDL_GL_SwapBuffers();
 }
 
 void Endrole::Finalize() {
     if (!initialized) return;
-    if (tex != 0) {
-        glDeleteTextures(1, &tex);
-        tex = 0;
-    }
-    if (work != nullptr) {
-        SDL_FreeSurface(work);
-        work = nullptr;
-    }
+    layer.Finalize();
     for (SDL_Surface*& s : staff) FreeSceneImage(&s);
     for (SDL_Surface*& s : digits) FreeSceneImage(&s);
     FreeSceneImage(&genocideImg);

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "shell/OverlayLayer.h"
+
 class VBMP3Wrap;
 
 class Endrole {
@@ -52,12 +54,7 @@ private:
     int total;
     int kills;
     VBMP3Wrap* music;
-    unsigned surfW;
-    unsigned surfH;
-    unsigned texW;
-    unsigned texH;
-    unsigned tex;
-    SDL_Surface* work;
+    OverlayLayer layer;  // the screen-sized work surface and the texture it fills
     SDL_Surface* staff[MaxPage];
     SDL_Surface* digits[10];
     SDL_Surface* genocideImg;

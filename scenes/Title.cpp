@@ -7,6 +7,7 @@
 
 #include "scenes/SceneImage.h"
 #include "scenes/SceneMusic.h"
+#include "scenes/SceneScreen.h"
 #include "shell/MurloCommon.h"
 #include "shell/OverlayLayer.h"
 #include "shell/PngImage.h"
@@ -34,12 +35,7 @@ Title::Title()
       spUnlocked(false),
       spMode(false),
       music(nullptr),
-      surfW(0),
-      surfH(0),
-      texW(0),
-      texH(0),
-      tex(),
-      work(nullptr),
+      layer(),
       titleImg(nullptr),
       lightImg(nullptr),
       newGameImg(nullptr),
@@ -91,14 +87,11 @@ int Title::Init(int w, int h) {
     if (initialized) Finalize();
     initialized = 1;
     screenW = w;
-    surfW = static_cast<unsigned>(w);
     screenH = h;
-    surfH = static_cast<unsigned>(h);
     lightAlpha = 0;
     lightRising = true;
 
-    work = OverlayLayer::CreateWorkSurface(w, h);
-    if (work == nullptr) return MURLO_COMMON::GLOBAL_ERROR;
+    if (layer[0].Init(w, h) != 0) return MURLO_COMMON::GLOBAL_ERROR;
 
     struct {
         const char* path;
@@ -118,19 +111,9 @@ int Title::Init(int w, int h) {
     }
 
     glEnable(GL_TEXTURE_2D);
-    OverlayLayer::TextureSize(surfW, surfH, &texW, &texH);
-    tex[0] = OverlayLayer::CreateTexture(texW, texH);
-    tex[1] = OverlayLayer::CreateTexture(texW, texH);
+    layer[1].InitTexture(w, h);
 
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, w, 0, h, -1, 1);
-    SDL_WarpMouse(static_cast<Uint16>(w / 2), static_cast<Uint16>(h / 2));
-    glDisable(GL_LIGHTING);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    SetUp2DScreen(w, h);
 
     return StartSceneMusic(&music, "sounds/Murlo_title.mp3");
 }
@@ -182,6 +165,7 @@ int Title::Action(int current) {
 
 void Title::ComposeLayers() {
     // Layer 0 goes over what the work surface still holds: last turn's light.
+    SDL_Surface* work = layer[0].getSurface();
     SDL_Rect at = {0, 0, 0, 0};
     SDL_AlphaBlendBlitSurface(titleImg, nullptr, 255, work, &at);
     at.x = 50;
@@ -193,13 +177,13 @@ void Title::ComposeLayers() {
         at.x = 10;
         SDL_AlphaBlendBlitSurface(spBulletImg, nullptr, 255, work, &at);
     }
-    MURLO_COMMON::SDL_Surface_to_GLTexture(work, tex[0]);
+    layer[0].Upload();
 
     SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 0, 0, 0, 0));
     at.x = 0;
     at.y = 0;
     SDL_AlphaBlendBlitSurface(lightImg, nullptr, lightAlpha, work, &at);
-    MURLO_COMMON::SDL_Surface_to_GLTexture(work, tex[1]);
+    layer[1].Upload(work);
 }
 
 void Title::Draw() {
@@ -208,24 +192,15 @@ void Title::Draw() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The depth test is off: the light lies over layer 0 by drawing order.
-    OverlayLayer::DrawQuad(tex[0], surfW, surfH, texW, texH, screenW - 1, screenH - 1, 1.0f);
-    OverlayLayer::DrawQuad(tex[1], surfW, surfH, texW, texH, screenW - 1, screenH - 1, 0.0f);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    layer[0].Draw2D(1.0f);
+    layer[1].Draw2D(0.0f);  // each unbinds its texture after
     SDL_GL_SwapBuffers();
 }
 
 void Title::Finalize() {
     if (!initialized) return;
-    for (unsigned& t : tex) {
-        if (t != 0) {
-            glDeleteTextures(1, &t);
-            t = 0;
-        }
-    }
-    if (work != nullptr) {
-        SDL_FreeSurface(work);
-        work = nullptr;
-    }
+    layer[0].Finalize();
+    layer[1].Finalize();
     FreeSceneImage(&titleImg);
     FreeSceneImage(&lightImg);
     FreeSceneImage(&newGameImg);

@@ -8,6 +8,8 @@
 
 #include <SDL.h>
 
+#include "shell/OverlayLayer.h"
+
 class VBMP3Wrap;
 
 class Title {
@@ -49,12 +51,9 @@ private:
     bool spUnlocked;
     bool spMode;
     VBMP3Wrap* music;
-    unsigned surfW;
-    unsigned surfH;
-    unsigned texW;
-    unsigned texH;
-    unsigned tex[2];
-    SDL_Surface* work;
+    // Layer 0 (picture and items) owns the work surface that both layers are
+    // composed in; layer 1 (the light) has only its texture.
+    OverlayLayer layer[2];
     SDL_Surface* titleImg;
     SDL_Surface* lightImg;
     SDL_Surface* newGameImg;

@@ -205,16 +205,13 @@ TEST_F(EndroleWindow, EscapeReturnsToTheTitleAndAWindowCloseQuits) {
     ending.Finalize();
 }
 
-class EndroleWithoutPageFive : public SceneWindow {
-protected:
-    std::vector<std::string> Omitted() const override { return {"img/staff/5.png"}; }
-};
+constexpr char kEndroleWithoutPageFiveFile[] = "img/staff/5.png";
+using EndroleWithoutPageFive = SceneWindowWithout<kEndroleWithoutPageFiveFile>;
 
 TEST_F(EndroleWithoutPageFive, ReportsThePageAndShowsItBlack) {
     Endrole ending;
-    testing::internal::CaptureStdout();
-    int result = ending.Init(800, 600, 10, 5);
-    const std::string out = testing::internal::GetCapturedStdout();
+    int result = 0;
+    const std::string out = StdoutOf([&] { result = ending.Init(800, 600, 10, 5); });
     ASSERT_EQ(result, 0);
     EXPECT_NE(out.find("png load error:img/staff/5.png\n"), std::string::npos) << out;
     EXPECT_NE(out.find("Endrole:Number surface Load error img/staff/5.png\n"), std::string::npos) << out;
@@ -229,16 +226,13 @@ TEST_F(EndroleWithoutPageFive, ReportsThePageAndShowsItBlack) {
     ending.Finalize();
 }
 
-class EndroleWithoutHint : public SceneWindow {
-protected:
-    std::vector<std::string> Omitted() const override { return {"img/fonts/push-F.png"}; }
-};
+constexpr char kEndroleWithoutHintFile[] = "img/fonts/push-F.png";
+using EndroleWithoutHint = SceneWindowWithout<kEndroleWithoutHintFile>;
 
 TEST_F(EndroleWithoutHint, InitFailsAndFinalizeReleasesWhatWasMade) {
     Endrole ending;
-    testing::internal::CaptureStdout();
-    int result = ending.Init(800, 600, 10, 5);
-    const std::string out = testing::internal::GetCapturedStdout();
+    int result = 0;
+    const std::string out = StdoutOf([&] { result = ending.Init(800, 600, 10, 5); });
     EXPECT_EQ(result, -1);
     EXPECT_NE(out.find("Endrole:Number surface Load error img/fonts/push-F.png\n"), std::string::npos) << out;
     EXPECT_TRUE(EndroleProbe::Initialized(ending));
@@ -259,9 +253,9 @@ TEST_F(EndroleWindow, AFailedMusicOpenFailsInitAndFinalizeStillStopsThePlayer) {
     ending.Finalize();
     player.Clear();
     player.SetOpenResult(0);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(ending.Init(800, 600, 10, 5), -1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    int result = 0;
+    const std::string out = StdoutOf([&] { result = ending.Init(800, 600, 10, 5); });
+    EXPECT_EQ(result, -1);
     EXPECT_NE(out.find("Gamemain:BGM Load Error:"), std::string::npos) << out;
     player.Clear();
     ending.Finalize();

@@ -20,7 +20,7 @@ struct TitleProbe {
     static int LightAlpha(const Title& title) { return title.lightAlpha; }
     static bool Initialized(const Title& title) { return title.initialized != 0; }
     static SDL_Surface* SpBulletImg(const Title& title) { return title.spBulletImg; }
-    static SDL_Surface* Work(const Title& title) { return title.work; }
+    static SDL_Surface* Work(const Title& title) { return title.layer[0].getSurface(); }
 };
 
 struct EndroleProbe {
@@ -30,7 +30,7 @@ struct EndroleProbe {
         e.page = page;
         e.pageTimer = pageTimer;
     }
-    static SDL_Surface* Work(const Endrole& e) { return e.work; }
+    static SDL_Surface* Work(const Endrole& e) { return e.layer.getSurface(); }
     static SDL_Surface* Staff(const Endrole& e, int page) { return e.staff[page]; }
     static SDL_Surface* Digit(const Endrole& e, int d) { return e.digits[d]; }
     static SDL_Surface* PushF(const Endrole& e) { return e.pushFImg; }

@@ -57,9 +57,24 @@ protected:
 
     const std::string& GamePath() const { return game_.path(); }
 
+    // What `run` prints on standard output.
+    template <class Run>
+    static std::string StdoutOf(Run run) {
+        testing::internal::CaptureStdout();
+        run();
+        return testing::internal::GetCapturedStdout();
+    }
+
 private:
     murlo_test::TempDir game_;
     std::string oldCwd_;
     std::string caption_;
     std::string window_;
+};
+
+// A window test whose game directory lacks the one file `Missing`.
+template <const char* Missing>
+class SceneWindowWithout : public SceneWindow {
+protected:
+    std::vector<std::string> Omitted() const override { return {Missing}; }
 };

@@ -59,9 +59,9 @@ TEST_F(TitleWindow, FailedMusicOpenFailsInitAndFinalizeReleasesTheSoundAndPlayer
     title.Finalize();
     player.SetOpenResult(0);
     player.SetLastErrorNo(4);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(title.Init(800, 600, false, true), -1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    int result = 0;
+    const std::string out = StdoutOf([&] { result = title.Init(800, 600, false, true); });
+    EXPECT_EQ(result, -1);
     EXPECT_NE(out.find("Gamemain:BGM Load Error:4\n"), std::string::npos) << out;
     effects.Clear();
     player.Clear();
@@ -71,17 +71,15 @@ TEST_F(TitleWindow, FailedMusicOpenFailsInitAndFinalizeReleasesTheSoundAndPlayer
     EXPECT_FALSE(TitleProbe::Initialized(title));
 }
 
-class TitleWithoutIcon : public SceneWindow {
-protected:
-    std::vector<std::string> Omitted() const override { return {"img/bullet_sp.png"}; }
-};
+constexpr char kTitleWithoutIconFile[] = "img/bullet_sp.png";
+using TitleWithoutIcon = SceneWindowWithout<kTitleWithoutIconFile>;
 
 TEST_F(TitleWithoutIcon, AMissingIconFailsInitAndClosesTheSoundItOpened) {
     murlo_test::SoundCommandLog effects;
     Title title;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(title.Init(800, 600, false, true), -1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    int result = 0;
+    const std::string out = StdoutOf([&] { result = title.Init(800, 600, false, true); });
+    EXPECT_EQ(result, -1);
     EXPECT_NE(out.find("png load error:img/bullet_sp.png\nTitle:title SpBullet load error\n"),
               std::string::npos)
         << out;
@@ -96,17 +94,15 @@ TEST_F(TitleWithoutIcon, AMissingIconFailsInitAndClosesTheSoundItOpened) {
     title.Finalize();
 }
 
-class TitleWithoutContinueItem : public SceneWindow {
-protected:
-    std::vector<std::string> Omitted() const override { return {"img/fonts/continue.png"}; }
-};
+constexpr char kTitleWithoutContinueItemFile[] = "img/fonts/continue.png";
+using TitleWithoutContinueItem = SceneWindowWithout<kTitleWithoutContinueItemFile>;
 
 TEST_F(TitleWithoutContinueItem, InitFailsWithItsLineAndFinalizeReleasesTheRest) {
     murlo_test::SoundCommandLog effects;
     Title title;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(title.Init(800, 600, true, true), -1);
-    const std::string out = testing::internal::GetCapturedStdout();
+    int result = 0;
+    const std::string out = StdoutOf([&] { result = title.Init(800, 600, true, true); });
+    EXPECT_EQ(result, -1);
     EXPECT_NE(out.find("Title:title text img 2 Load error\n"), std::string::npos) << out;
     EXPECT_TRUE(TitleProbe::Initialized(title));
     effects.Clear();
