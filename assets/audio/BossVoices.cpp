@@ -102,10 +102,14 @@ bool Brute(const std::string& text, Buffer* out) {
     Normalize(b, 1.0f);
     Biquad high = Biquad::HighPass(110), bite = Biquad::Peak(1300, 1.2, 6);
     Phasor growl;
-    for (float& s : b) {
+    const Buffer env = Envelope(b);
+    for (std::size_t i = 0; i < b.size(); ++i) {
         const float g = SineAt(growl.Step(52));
-        s = s * (0.75f + 0.25f * g);  // a growl rolled into the vowels
-        s = SoftClip(bite.Process(high.Process(s)) * 6.0f);
+        float s = b[i] * (0.75f + 0.25f * g);  // a growl rolled into the vowels
+        // The drive would lift the breath between words into a roar of its
+        // own: a gate keeps the pauses quiet.
+        const float gate = std::min(1.0f, env[i] / 0.08f);
+        b[i] = SoftClip(bite.Process(high.Process(s)) * 6.0f) * gate * gate;
     }
     *out = std::move(b);
     return true;
@@ -170,8 +174,14 @@ bool Speak(const std::string& text, const std::string& voice, int wordsPerMinute
         } else if (!ReadWav(wav, &raw, &rate) || raw.empty() || rate <= 0) {
             std::fprintf(stderr, "murlo-assets: espeak-ng wrote no usable sound for \"%s\"\n", text.c_str());
         } else {
+            // Trim the synthesiser's quiet lead-in and tail: each boss adds
+            // its own.
+            std::size_t first = 0, last = raw.size();
+            while (first < last && std::fabs(raw[first]) < 0.003f) ++first;
+            while (last > first && std::fabs(raw[last - 1]) < 0.003f) --last;
+            raw = Buffer(raw.begin() + static_cast<long>(first), raw.begin() + static_cast<long>(last));
             *out = Resample(raw, rate, 1.0);
-            ok = true;
+            ok = !out->empty();
         }
     }
     unlink(wav.c_str());
@@ -188,10 +198,12 @@ bool RenderBossLine(const BossLine& line, Buffer* out) {
         default: return false;
     }
     if (!ok) return false;
-    // A breath of silence before the words, so the caption shows first.
-    out->insert(out->begin(), static_cast<std::size_t>(Samples(0.1)), 0.0f);
+    // The words die away rather than stop dead, with a breath of silence
+    // before them (the caption shows first) and after them.
     Normalize(*out, 0.88f);
-    FadeEdges(*out, 0.005, 0.05);
+    FadeEdges(*out, 0.005, 0.12);
+    out->insert(out->begin(), static_cast<std::size_t>(Samples(0.1)), 0.0f);
+    out->resize(out->size() + static_cast<std::size_t>(Samples(0.15)), 0.0f);
     return true;
 }
 
