@@ -273,7 +273,7 @@ private:
         const float pans[] = {-0.5f, 0.0f, 0.5f};
         int k = 0;
         for (int m : ChordClasses(c)) {
-            int v = Nearest(plan_.tonic - 5 + k * 4, {m});
+            const int v = Nearest(plan_.tonic - 12 + k * 4, {m});
             Add(beat, beats, v, vel, plan_.pad, pans[k]);
             ++k;
         }
