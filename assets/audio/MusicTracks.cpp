@@ -17,7 +17,7 @@ struct Chord { int root; Q q; };  // root in semitones above the tonic
 
 enum class BassStyle { Whole, Half, Pulse8, Gallop, Walk, Heartbeat, Drone };
 enum class DrumStyle { None, Shaker, Soft, Rock, Drive, Tribal, Heart };
-enum class ArpStyle { None, Up8, Broken, Ostinato16, Bells };
+enum class ArpStyle { None, Up8, Broken, Ostinato16 };
 enum class Rhythm { Calm, Moving, Driving };
 
 struct Section {
@@ -401,9 +401,6 @@ private:
                     Add(beat + k * 0.25, 0.25, seq[k % 8], k % 4 == 0 ? v : v * 0.7f, inst, 0.4f);
                 break;
             }
-            case ArpStyle::Bells:
-                for (int k = 0; k < 4; ++k) Add(beat + k, 1, (k % 2 ? third : fifth) + 12, v, inst, 0.25f);
-                break;
         }
     }
 
