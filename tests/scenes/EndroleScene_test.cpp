@@ -157,22 +157,20 @@ TEST_F(EndroleWindow, ResultPageShowsTheShareRightAlignedAndTheHintFromNinety) {
         EXPECT_TRUE(ComposedAt(work, EndroleProbe::Digit(ending, c.hundreds), 550 - 3 * w0, 300));
         EXPECT_EQ(ComposedAt(work, EndroleProbe::PushF(ending), 150, 380), c.hint);
         if (c.hint) {
-            // The screen shows the hint too: read the frame just swapped.
-            SDL_Surface* hint = EndroleProbe::PushF(ending);
+            // The screen shows the hint too, where its glyphs are opaque.
+            const Picture shot = scene_test::GrabWindow(WindowId());
+            const Picture hint = scene_test::LoadPicture("img/fonts/push-F.png");
+            ASSERT_EQ(shot.width, 800);
             int shown = 0, opaque = 0;
-            glReadBuffer(GL_FRONT);
-            for (int y = 1; y + 1 < hint->h; y += 2) {
-                for (int x = 1; x + 1 < hint->w; x += 2) {
-                    const Uint8* p = static_cast<Uint8*>(hint->pixels) + y * hint->pitch + x * 4;
-                    if (p[3] != 255) continue;
+            for (int y = 0; y < hint.height; y++) {
+                for (int x = 0; x < hint.width; x++) {
+                    if (hint.at(x, y).a != 255) continue;
                     opaque++;
-                    Uint8 px[4];
-                    glReadPixels(150 + x, 599 - (380 + y), 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-                    if (px[0] + px[1] + px[2] > 30) shown++;
+                    if (scene_test::ShowsNear(shot, 150 + x, 380 + y, hint, x, y, 8)) shown++;
                 }
             }
             ASSERT_GT(opaque, 0);
-            EXPECT_GT(shown * 10, opaque * 8) << "most of the hint's opaque pixels are lit on screen";
+            EXPECT_GT(shown * 100, opaque * 95) << "the hint's opaque pixels show on screen";
         }
         ending.Finalize();
     }

@@ -45,13 +45,18 @@ protected:
         }
     }
 
+    // The X window of this test's screen.
+    const std::string& WindowId() {
+        if (window_.empty()) window_ = murlo_test::FindWindow(caption_, std::chrono::seconds(10));
+        return window_;
+    }
+
     // Clicks the left button at (x, y) of this window with a real X event.
     void ClickAt(int x, int y) {
-        if (window_.empty()) window_ = murlo_test::FindWindow(caption_, std::chrono::seconds(10));
-        ASSERT_NE(window_, "");
+        ASSERT_NE(WindowId(), "");
         murlo_test::ChildProcess::Options options;
-        options.argv = {"xdotool", "mousemove", "--sync", "--window", window_, std::to_string(x),
-                        std::to_string(y), "click", "1"};
+        options.argv = {"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y),
+                        "click", "1"};
         ASSERT_EQ(murlo_test::RunCommand(options, std::chrono::seconds(20)), 0);
     }
 

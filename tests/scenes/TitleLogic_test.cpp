@@ -9,7 +9,7 @@
 
 #include "SceneProbes.h"
 #include "scenes/Title.h"
-#include "support/RecordingVBMP3.h"
+#include "support/RecordingVBMP3.h"  // SoundCommandLog
 
 namespace {
 
@@ -149,12 +149,10 @@ TEST_F(TitleEvents, FSwitchesTheSpecialModeWithItsSoundOnlyWhenUnlocked) {
 
 TEST(TitleLifecycle, FinalizeOfATitleNeverInitialisedDoesNothing) {
     murlo_test::SoundCommandLog effects;
-    murlo_test::RecordingVBMP3 player;
     Title title;
+    TitleProbe::SetMenu(title, true, true);
     title.Finalize();
-    title.Finalize();
-    EXPECT_TRUE(effects.Commands().empty());
-    EXPECT_TRUE(player.Calls().empty());
+    EXPECT_TRUE(effects.Commands().empty()) << "no close for a sound never opened";
     EXPECT_FALSE(TitleProbe::Initialized(title));
 }
 

@@ -70,14 +70,16 @@ protected:
         ASSERT_NE(window_, "") << game_->Stdout();
     }
 
-    // Runs xdotool with the pointer over the game window.
-    void Xdotool(std::vector<std::string> action) {
-        std::vector<std::string> argv = {"xdotool", "mousemove", "--sync", "--window", window_};
-        argv.insert(argv.end(), action.begin(), action.end());
+    // Real X events: the pointer moved over the game window at (x, y),
+    // then the action (a click, a key); keys go where the pointer is.
+    void Xdotool(int x, int y, std::vector<std::string> action) {
         murlo_test::ChildProcess::Options options;
-        options.argv = argv;
+        options.argv = {"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y)};
+        options.argv.insert(options.argv.end(), action.begin(), action.end());
         ASSERT_EQ(murlo_test::RunCommand(options, 20s), 0);
     }
+    void Key(const std::string& key) { Xdotool(400, 300, {"key", key}); }
+    void Click(int x, int y) { Xdotool(x, y, {"click", "1"}); }
 
     // The share of `points` of `image` (placed at left, top) that the screen shows.
     double Shows(const Picture& shot, const Picture& image, int left, int top,
@@ -151,7 +153,7 @@ TEST_F(TitleProgram, ShowsTheTitleWithTheContinueItemDimmedUntilARunIsSaved) {
         Picture shot = WaitForScreen([&](const Picture& s) { return ShowsTitle(s); });
         ASSERT_TRUE(ShowsTitle(shot)) << "the title picture shows where the light is dark";
         EXPECT_GT(Shows(shot, *c.expected, 450, 500, points, 6), 0.9);
-        Xdotool({"key", "Escape"});
+        Key("Escape");
         int status = -1;
         ASSERT_TRUE(game_->Wait(20s, &status));
         EXPECT_EQ(status, 0) << "Esc on the title quits";
@@ -163,15 +165,15 @@ TEST_F(TitleProgram, NewGameClickEntersPlayAndEscapeComesBack) {
     Start("");
     FindGameWindow();
     ASSERT_TRUE(ShowsTitle(WaitForScreen([&](const Picture& s) { return ShowsTitle(s); })));
-    Xdotool({"click", "1"});  // (400, 300): above the band, nothing happens
+    Click(400, 300);  // above the band: nothing happens
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(ShowsTitle(scene_test::GrabWindow(window_)));
 
-    Xdotool({"mousemove", "--window", window_, "399", "500", "click", "1"});
+    Click(399, 500);
     EXPECT_TRUE(AllBlack(WaitForScreen(AllBlack))) << "the play scene draws black for now";
-    Xdotool({"key", "Escape"});
+    Key("Escape");
     EXPECT_TRUE(ShowsTitle(WaitForScreen([&](const Picture& s) { return ShowsTitle(s); })));
-    Xdotool({"key", "Escape"});
+    Key("Escape");
     int status = -1;
     ASSERT_TRUE(game_->Wait(20s, &status));
     EXPECT_EQ(status, 0);
@@ -197,13 +199,13 @@ TEST_F(TitleProgram, FWithTheSpecialModeUnlockedPlaysItsSoundAndShowsTheIcon) {
     ASSERT_GT(mark, 0u) << "the disk driver writes the mixer's output";
     EXPECT_LT(scene_test::PeakFrom(raw, 0), 8) << "the music is silent";
 
-    Xdotool({"key", "f"});
+    Key("f");
     Picture after = WaitForScreen([&](const Picture& s) { return Shows(s, icon, 10, 500, points, 6) > 0.9; });
     EXPECT_GT(Shows(after, icon, 10, 500, points, 6), 0.9) << "the icon shows once the mode is on";
     std::this_thread::sleep_for(500ms);
     EXPECT_GT(scene_test::PeakFrom(raw, mark), 1000) << "the switch sound plays";
 
-    Xdotool({"key", "Escape"});
+    Key("Escape");
     int status = -1;
     ASSERT_TRUE(game_->Wait(20s, &status));
     EXPECT_EQ(status, 0);
