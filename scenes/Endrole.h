@@ -14,10 +14,10 @@ class VBMP3Wrap;
 
 class Endrole {
 public:
-    static const int RoleTimer = 300;   // turns a staff page stays on screen
-    static const int FadeInTime = 60;   // turns of a page's fade-in
-    static const int FadeOutTime = 60;  // turns of its fade-out
-    static const int MaxPage = 14;      // staff pages, and the index of the result page
+    static constexpr int RoleTimer = 300;   // turns a staff page stays on screen
+    static constexpr int FadeInTime = 60;   // turns of a page's fade-in
+    static constexpr int FadeOutTime = 60;  // turns of its fade-out
+    static constexpr int MaxPage = 14;      // staff pages, and the index of the result page
 
     Endrole();
     ~Endrole();

@@ -176,6 +176,29 @@ TEST_F(EndroleWindow, ResultPageShowsTheShareRightAlignedAndTheHintFromNinety) {
     }
 }
 
+TEST_F(EndroleWindow, EachPageStartsTransparentAndTheResultComesTheTurnAfterTheLastPage) {
+    Endrole ending;
+    ASSERT_EQ(ending.Init(800, 600, 10, 10), 0);
+    ending.Action(SCENE_ENDING);
+    EXPECT_TRUE(AllOpaqueBlack(EndroleProbe::Work(ending))) << "alpha 0 on a page's first turn";
+    ending.Action(SCENE_ENDING);
+    EXPECT_FALSE(AllOpaqueBlack(EndroleProbe::Work(ending)));
+
+    EndroleProbe::SetPage(ending, 0, 1);
+    ending.Action(SCENE_ENDING);
+    EXPECT_EQ(EndroleProbe::Page(ending), 1) << "a page gives way after its last turn";
+    EXPECT_EQ(EndroleProbe::PageTimer(ending), Endrole::RoleTimer);
+
+    EndroleProbe::SetPage(ending, Endrole::MaxPage - 1, 1);
+    ending.Action(SCENE_ENDING);
+    ASSERT_EQ(EndroleProbe::Page(ending), Endrole::MaxPage);
+    EXPECT_FALSE(ComposedAt(EndroleProbe::Work(ending), EndroleProbe::PushF(ending), 150, 380))
+        << "the last staff page's turn composes that page only";
+    EXPECT_EQ(ending.Action(SCENE_ENDING), SCENE_ENDING);
+    EXPECT_TRUE(ComposedAt(EndroleProbe::Work(ending), EndroleProbe::PushF(ending), 150, 380));
+    ending.Finalize();
+}
+
 TEST_F(EndroleWindow, EscapeReturnsToTheTitleAndAWindowCloseQuits) {
     Endrole ending;
     ASSERT_EQ(ending.Init(800, 600, 10, 5), 0);
