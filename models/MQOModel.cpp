@@ -46,7 +46,7 @@ _Object::_Object()
 
 _Object::~_Object() {}
 
-MQOModel::MQOModel() : extent(0), directoryGiven(false) {}
+MQOModel::MQOModel() : extent(0) {}
 
 MQOModel::~MQOModel() {}
 
@@ -63,8 +63,7 @@ int MQOModel::Init(const char* path) {
 
     std::string p(path);
     size_t slash = p.find_last_of("/\\");
-    directoryGiven = slash != std::string::npos;
-    directory = directoryGiven ? p.substr(0, slash) : std::string();
+    directory = slash == std::string::npos ? std::string() : p.substr(0, slash);
 
     MQOReader reader(this);
     if (reader.Read(text.data(), text.size()) != 0) {
@@ -76,8 +75,9 @@ int MQOModel::Init(const char* path) {
 
 std::string MQOModel::TexturePath(const std::string& name) const {
     // "%s/%s" with an empty directory would look in the file system's root
-    // for a model given by its bare name.
-    if (!directoryGiven) return name;
+    // for a model given by its bare name: its textures lie in the working
+    // directory instead.
+    if (directory.empty()) return name;
     return directory + "/" + name;
 }
 

@@ -86,7 +86,4 @@ public:
 private:
     // The file name of a texture beside the model.
     std::string TexturePath(const std::string& name) const;
-    // Whether the model's path named a directory at all (a bare file name
-    // keeps its textures in the working directory).
-    bool directoryGiven;
 };

@@ -88,7 +88,9 @@ MQOToken MQOScanner::Next() {
     while (n < left && p[n] == '\n') ++n;
     offer(MQO_TOK_LINEEND, n);
 
+    // Only the keywords that begin with this byte can match.
     for (const KeywordRule& k : kKeywords) {
+        if (k.text[0] != p[0]) continue;
         size_t t = std::strlen(k.text);
         if (t > left || std::memcmp(p, k.text, t) != 0) continue;
         if (k.kind == LITERAL) {
