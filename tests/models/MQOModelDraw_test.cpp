@@ -6,7 +6,7 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/PngFixture.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -97,28 +98,12 @@ protected:
 };
 
 // Writes a w x h PNG filled with one RGBA colour.
-bool WritePng(const std::string& path, int w, int h, const unsigned char rgba[4]) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<unsigned char> row(w * 4);
-    for (int x = 0; x < w; ++x)
-        for (int c = 0; c < 4; ++c) row[x * 4 + c] = rgba[c];
-    for (int y = 0; y < h; ++y) png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
-    return true;
+bool WritePng(const std::string& path, unsigned w, unsigned h, const unsigned char rgba[4]) {
+    murlo_test::PngSpec spec;
+    spec.width = w;
+    spec.height = h;
+    for (unsigned i = 0; i < w * h; ++i) spec.samples.insert(spec.samples.end(), rgba, rgba + 4);
+    return murlo_test::WritePng(path, spec);
 }
 
 // A cube of side 10 around the origin, every face textured by `texture`.
