@@ -17,6 +17,8 @@ namespace murlo_assets {
 namespace {
 
 constexpr int kTileW = 200, kTileH = 170, kImageH = 150, kCols = 8;
+// Models get wider tiles, so that their parts can be told apart.
+constexpr int kModelW = 400, kModelH = 240, kModelCols = 4;
 
 void Checker(Canvas* c, int x0, int y0, int w, int h) {
     for (int y = 0; y < h; ++y)
@@ -54,7 +56,7 @@ void PlacePng(Canvas* sheet, const PngInfo& png, int x0, int y0) {
 
 // Flat-shaded, depth-buffered drawing of a model in an orthographic view.
 void PlaceModel(Canvas* sheet, const MqoFile& model, int x0, int y0) {
-    const int w = kTileW, h = kImageH;
+    const int w = kModelW, h = kModelH - 20;
     std::vector<float> depth(static_cast<size_t>(w) * h, 1e9f);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) sheet->at(x0 + x, y0 + y) = {0.10f, 0.10f, 0.13f, 1};
@@ -113,19 +115,27 @@ void PlaceModel(Canvas* sheet, const MqoFile& model, int x0, int y0) {
 }  // namespace
 
 bool WriteContactSheet(const std::string& gameDir, const std::string& outPng) {
-    const auto& entries = VisualManifest();
-    const int rows = (static_cast<int>(entries.size()) + kCols - 1) / kCols;
-    Canvas sheet(kCols * kTileW, rows * kTileH, {0.06f, 0.06f, 0.07f, 1});
-    int i = 0;
-    for (const AssetEntry& e : entries) {
-        const int x0 = (i % kCols) * kTileW, y0 = (i / kCols) * kTileH;
-        ++i;
+    int pngs = 0, models = 0;
+    for (const AssetEntry& e : VisualManifest()) (e.kind == AssetKind::Png ? pngs : models) += 1;
+    const int pngRows = (pngs + kCols - 1) / kCols, modelRows = (models + kModelCols - 1) / kModelCols;
+    Canvas sheet(kCols * kTileW, pngRows * kTileH + modelRows * kModelH, {0.06f, 0.06f, 0.07f, 1});
+    int i = 0, j = 0;
+    for (const AssetEntry& e : VisualManifest()) {
         const std::string path = gameDir + "/" + e.path;
+        int x0, y0, labelY;
         if (e.kind == AssetKind::Png) {
+            x0 = (i % kCols) * kTileW;
+            y0 = (i / kCols) * kTileH;
+            labelY = y0 + kImageH + 2;
+            ++i;
             PngInfo png;
             Checker(&sheet, x0 + 2, y0 + 2, kTileW - 4, kImageH - 4);
             if (ReadPng(path, &png)) PlacePng(&sheet, png, x0, y0);
         } else {
+            x0 = (j % kModelCols) * kModelW;
+            y0 = pngRows * kTileH + (j / kModelCols) * kModelH;
+            labelY = y0 + kModelH - 18;
+            ++j;
             std::ifstream in(path);
             std::stringstream ss;
             ss << in.rdbuf();
@@ -134,7 +144,7 @@ bool WriteContactSheet(const std::string& gameDir, const std::string& outPng) {
         std::string label = e.path.substr(e.path.find('/') + 1);
         Canvas text;
         if (PaintText(MURLO_FONT_SANS, 11, label, SolidStyle({0.85f, 0.85f, 0.8f, 1}, {0, 0, 0, 1}, 0, false), &text, 1))
-            sheet.Draw(text, x0 + 4, y0 + kImageH + 2);
+            sheet.Draw(text, x0 + 4, labelY);
     }
     return WritePng(outPng, sheet, false);
 }

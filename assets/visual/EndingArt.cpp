@@ -116,7 +116,7 @@ bool PaintEndingArt(const std::string& outDir) {
     }
     // Digits of one width: the result page steps them by the width of 0.
     const char* font = MURLO_FONT_SERIF_BOLD;
-    const int px = 64;
+    const int px = 54;
     int cellW = 0;
     std::vector<Mask> digits;
     for (int d = 0; d <= 9; ++d) {
@@ -145,10 +145,14 @@ bool PaintEndingArt(const std::string& outDir) {
     } while (cap.w + 6 > room && --capPx > 10);
     TextStyle capStyle = GradientStyle({0.95f, 0.85f, 0.70f, 1}, {0.75f, 0.55f, 0.40f, 1}, {0.05f, 0.02f, 0.02f, 1}, 2, true);
     if (!WritePng(img + "fonts/genocide/genocide.png", PaintMask(PadMask(cap, 3, 3, 3, 3), capStyle), true)) return false;
+    // The hint stands at x 150 and may be at most 650 wide.
     Canvas hint;
-    if (!PaintText(MURLO_FONT_SERIF_BOLD, 28, "The special mode is yours: press F on the title",
-                   GradientStyle({1.0f, 0.75f, 0.9f, 1}, {0.85f, 0.3f, 0.6f, 1}, {0.05f, 0, 0.03f, 1}, 2, true), &hint))
-        return false;
+    TextStyle hintStyle = GradientStyle({1.0f, 0.75f, 0.9f, 1}, {0.85f, 0.3f, 0.6f, 1}, {0.05f, 0, 0.03f, 1}, 2, true);
+    for (int hintPx = 30; hintPx > 10; --hintPx) {
+        if (!PaintText(MURLO_FONT_SERIF_BOLD, hintPx, "Special mode unlocked: press F on the title", hintStyle, &hint))
+            return false;
+        if (hint.width() <= 640) break;
+    }
     return WritePng(img + "fonts/push-F.png", hint, true);
 }
 

@@ -20,15 +20,15 @@ struct Torch {
 };
 
 const std::vector<Torch>& Torches() {
-    static const std::vector<Torch> t = {{-1.45f, 0.35f, -3.2f}, {1.45f, 0.35f, -7.5f},
-                                         {-1.45f, 0.35f, -12.5f}, {1.45f, 0.35f, -18.0f}};
+    static const std::vector<Torch> t = {{-1.45f, -0.05f, -4.0f}, {1.45f, -0.05f, -8.5f},
+                                         {-1.45f, -0.05f, -13.5f}, {1.45f, -0.05f, -19.0f}};
     return t;
 }
 
 // Where each torch lands on screen, with the same camera as the corridor.
 void Project(float x, float y, float z, float* sx, float* sy) {
     *sx = W / 2.0f + x / -z * 520.0f;
-    *sy = H * 0.47f - y / -z * 520.0f;
+    *sy = H * 0.54f - y / -z * 520.0f;
 }
 
 Color Sample(const Canvas& tex, float u, float v) {
@@ -49,7 +49,7 @@ Canvas Corridor(Canvas* glow) {
     const float halfW = 1.6f, floorY = -1.25f, ceilY = 1.5f;
     for (int py = 0; py < H; ++py)
         for (int px = 0; px < W; ++px) {
-            float dx = (px - W / 2.0f) / 520.0f, dy = -(py - H * 0.47f) / 520.0f, dz = -1;
+            float dx = (px - W / 2.0f) / 520.0f, dy = -(py - H * 0.54f) / 520.0f, dz = -1;
             float t = 1e9f;
             int surface = 0;
             if (dx != 0) {
@@ -185,7 +185,7 @@ bool PaintTitleArt(const std::string& outDir) {
     if (!PaintText(MURLO_FONT_SERIF, 30, "thirty floors down, and something is hungry",
                    SolidStyle({0.80f, 0.72f, 0.62f, 1}, {0, 0, 0, 1}, 2, false), &sub))
         return false;
-    title.Draw(sub, (W - sub.width()) / 2, ny + name.h - 6);
+    title.Draw(sub, (W - sub.width()) / 2, ny + name.h - 22);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) title.at(x, y).a = 1;
 

@@ -113,7 +113,7 @@ Canvas PaintMasonry(const Masonry& m, int size) {
 }
 
 // A grime layer: stains that run down the wall and darken its foot.
-void Stain(Canvas* c, Color stain, float amount, float footDark, uint32_t seed) {
+void Stain(Canvas* c, Color stain, float amount, uint32_t seed) {
     int s = c->width();
     for (int y = 0; y < c->height(); ++y)
         for (int x = 0; x < s; ++x) {
@@ -122,7 +122,6 @@ void Stain(Canvas* c, Color stain, float amount, float footDark, uint32_t seed) 
             float t = Smooth(0.55f, 0.8f, streak) * amount;
             Color& p = c->at(x, y);
             p = Mix(p, Mix(p, stain, 0.7f), t);
-            (void)footDark;
         }
 }
 
@@ -133,13 +132,13 @@ Canvas ClayWall(int size) {
     m.maxBlocks = 5;
     m.mortar = 2.5f;
     m.roughness = 1.2f;
-    m.stone = {0.55f, 0.30f, 0.20f, 1};
-    m.stone2 = {0.42f, 0.22f, 0.15f, 1};
+    m.stone = {0.66f, 0.36f, 0.24f, 1};
+    m.stone2 = {0.50f, 0.27f, 0.18f, 1};
     m.joint = {0.22f, 0.17f, 0.13f, 1};
     m.grain = 0.45f;
     m.seed = 21;
     Canvas c = PaintMasonry(m, size);
-    Stain(&c, {0.15f, 0.10f, 0.08f, 1}, 0.6f, 0, 23);
+    Stain(&c, {0.15f, 0.10f, 0.08f, 1}, 0.6f, 23);
     return c;
 }
 
@@ -150,8 +149,8 @@ Canvas LimeWall(int size) {
     m.maxBlocks = 3;
     m.mortar = 3;
     m.roughness = 2.5f;
-    m.stone = {0.50f, 0.52f, 0.42f, 1};
-    m.stone2 = {0.40f, 0.43f, 0.33f, 1};
+    m.stone = {0.41f, 0.44f, 0.34f, 1};
+    m.stone2 = {0.33f, 0.36f, 0.27f, 1};
     m.joint = {0.10f, 0.14f, 0.08f, 1};
     m.grain = 0.3f;
     m.seed = 31;
@@ -171,7 +170,7 @@ Canvas LimeWall(int size) {
                 if (f.f1 < 0.22f) p = Mix(p, Shade(p, 0.7f), (1 - ring) * 0.5f * (1 - f.f1 / 0.22f));
             }
         }
-    Stain(&c, {0.12f, 0.16f, 0.08f, 1}, 0.5f, 0, 39);
+    Stain(&c, {0.12f, 0.16f, 0.08f, 1}, 0.5f, 39);
     return c;
 }
 
@@ -212,7 +211,7 @@ Canvas CopperWall(int size) {
             }
             c.at(x, y) = Shade(col, 0.9f);
         }
-    Stain(&c, {0.05f, 0.10f, 0.09f, 1}, 0.7f, 0, 49);
+    Stain(&c, {0.05f, 0.10f, 0.09f, 1}, 0.7f, 49);
     return c;
 }
 
@@ -418,12 +417,12 @@ Canvas RockWall(int size) {
     m.maxBlocks = 3;
     m.mortar = 3.5f;
     m.roughness = 3;
-    m.stone = {0.47f, 0.44f, 0.39f, 1};
-    m.stone2 = {0.36f, 0.33f, 0.29f, 1};
+    m.stone = {0.56f, 0.53f, 0.47f, 1};
+    m.stone2 = {0.44f, 0.40f, 0.35f, 1};
     m.joint = {0.09f, 0.08f, 0.07f, 1};
     m.seed = 11;
     Canvas c = PaintMasonry(m, size);
-    Stain(&c, {0.20f, 0.18f, 0.15f, 1}, 0.5f, 0, 13);
+    Stain(&c, {0.20f, 0.18f, 0.15f, 1}, 0.5f, 13);
     return c;
 }
 

@@ -6,6 +6,8 @@
 #include "assets/visual/Canvas.h"
 #include "assets/visual/ContactSheet.h"
 
+#include <vector>
+
 using namespace murlo_assets;
 
 TEST(VisualContactSheet, ShowsEveryImageAndModel) {
@@ -13,13 +15,17 @@ TEST(VisualContactSheet, ShowsEveryImageAndModel) {
     ASSERT_TRUE(WriteContactSheet(MURLO_GAME_DIR, out));
     PngInfo sheet;
     ASSERT_TRUE(ReadPng(out, &sheet));
-    const int tiles = static_cast<int>(VisualManifest().size());
+    std::vector<const AssetEntry*> pngs, models;
+    for (const AssetEntry& e : VisualManifest()) (e.kind == AssetKind::Png ? pngs : models).push_back(&e);
+    const int pngRows = (static_cast<int>(pngs.size()) + 7) / 8;
     EXPECT_EQ(sheet.width, 8 * 200);
-    EXPECT_EQ(sheet.height, (tiles + 7) / 8 * 170);
-    // Every tile holds something other than the empty checkerboard or backdrop:
-    // count distinct colours in each tile's picture area.
-    for (int t = 0; t < tiles; ++t) {
-        const int x0 = (t % 8) * 200, y0 = (t / 8) * 170;
+    EXPECT_EQ(sheet.height, pngRows * 170 + (static_cast<int>(models.size()) + 3) / 4 * 240);
+    // Every tile holds something other than the empty checkerboard or backdrop.
+    for (size_t t = 0; t < pngs.size() + models.size(); ++t) {
+        const bool isPng = t < pngs.size();
+        const int k = static_cast<int>(isPng ? t : t - pngs.size());
+        const int x0 = isPng ? (k % 8) * 200 : (k % 4) * 400;
+        const int y0 = isPng ? (k / 8) * 170 : pngRows * 170 + (k / 4) * 240;
         uint32_t first = 0;
         bool varied = false;
         for (int y = y0 + 10; y < y0 + 140 && !varied; y += 3)
@@ -32,6 +38,6 @@ TEST(VisualContactSheet, ShowsEveryImageAndModel) {
                     break;
                 }
             }
-        EXPECT_TRUE(varied) << VisualManifest()[t].path << " looks empty on the sheet";
+        EXPECT_TRUE(varied) << (isPng ? pngs[t] : models[k])->path << " looks empty on the sheet";
     }
 }
