@@ -81,12 +81,12 @@ void getAngles(float* v, float* out) {
     }
     float yaw;
     if (std::fabs(v[2]) > kEps12) {
-        yaw = static_cast<float>(std::atan2(v[0], v[2]) * 180.0 / kPi);
+        yaw = static_cast<float>(std::atan2(x, z) * 180.0 / kPi);
         if (yaw < 0.0f) yaw += 360.0f;
     } else {
         yaw = v[0] > 0.0f ? 90.0f : 270.0f;
     }
     float ratio = -v[1] / len;
     out[0] = yaw;
-    out[1] = static_cast<float>(std::asin(ratio) * 180.0 / kPi);
+    out[1] = static_cast<float>(std::asin(static_cast<double>(ratio)) * 180.0 / kPi);
 }

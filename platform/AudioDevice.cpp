@@ -1,0 +1,38 @@
+#include "platform/AudioDevice.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+namespace {
+
+bool OpenMixer() {
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    return Mix_OpenAudio(AudioDevice::FREQUENCY, AUDIO_S16SYS, AudioDevice::CHANNELS,
+                         AudioDevice::CHUNK_SAMPLES) == 0;
+}
+
+}  // namespace
+
+bool AudioDevice::IsOpen() {
+    int frequency = 0;
+    int channels = 0;
+    Uint16 format = 0;
+    return Mix_QuerySpec(&frequency, &format, &channels) != 0;
+}
+
+bool AudioDevice::Open() {
+    if (IsOpen()) return true;
+    if (OpenMixer()) return true;
+
+    std::printf("Sound:no audio device (%s), playing silently\n", SDL_GetError());
+    std::fflush(stdout);
+    // SDL 1.2 picks its audio driver from the environment when the audio
+    // subsystem starts, so the silent driver is named there and the
+    // subsystem restarted; SDL_Quit then shuts it down like any other.
+    if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return OpenMixer();
+}

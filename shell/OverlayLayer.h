@@ -1,0 +1,70 @@
+// One 2D layer of a scene: a screen-sized work surface composed in software
+// each turn and a power-of-two OpenGL texture that receives it, drawn as one
+// blended quad in front of the scene. The title, the ending and the play
+// scene all build their layers with this class rather than by hand.
+//
+// Typical turn:   SDL_FillRect(layer.getSurface(), ...); blits onto it;
+//                 layer.Upload();  ...  layer.Draw2D(z) or layer.DrawQuad(...)
+// A layer that is composed in another layer's work surface (the title's light
+// layer shares the title's surface) is made with InitTexture and filled with
+// Upload(otherLayer.getSurface()).
+//
+// Init and InitTexture need the current OpenGL context; so do Upload, the
+// draws and Finalize. Owners call Finalize before the object goes away.
+#pragma once
+
+#include <SDL.h>
+
+class OverlayLayer {
+public:
+    OverlayLayer();
+    ~OverlayLayer();
+    OverlayLayer(const OverlayLayer&) = delete;
+    OverlayLayer& operator=(const OverlayLayer&) = delete;
+
+    // Creates the w x h work surface of the 2D image convention, filled with
+    // transparent black, and the texture. 0, or -1 after printing
+    // "CreateRGBSurface failure: <SDL error>" (the caller's Init then fails).
+    // Finalizes first when already initialised.
+    int Init(int w, int h);
+    // Only the texture, for a layer of w x h composed in another surface.
+    int InitTexture(int w, int h);
+    // Frees the surface and deletes the texture; nothing when not initialised.
+    void Finalize();
+
+    // The work surface (null for a texture-only layer).
+    SDL_Surface* getSurface() const { return surface; }
+    unsigned getTexture() const { return texture; }
+    unsigned getTexW() const { return texW; }
+    unsigned getTexH() const { return texH; }
+
+    // Copies the work surface (or `from`, of at most the layer's size) into
+    // the top-left corner of the texture. 0, or -1 when there is nothing to copy.
+    int Upload();
+    int Upload(SDL_Surface* from);
+
+    // Draws the layer as one textured quad with the current model-view and
+    // projection: corners bottom-left (left, bottom), bottom-right, top-right,
+    // top-left (left, top) at depth z; image row 0 shows at the top. Turns on
+    // GL_TEXTURE_2D and blending (source alpha, one minus source alpha) and
+    // sets the colour to white; leaves them so, and binds texture 0 after.
+    void DrawQuad(float left, float bottom, float right, float top, float z) const;
+    // The quad of the title and the ending under glOrtho(0, w, 0, h, -1, 1):
+    // corners (0, 0) to (w - 1, h - 1).
+    void Draw2D(float z) const;
+
+    // The smallest power of two reached from 1 by doubling that is not below n.
+    static unsigned TextureSize(unsigned n);
+    // Creates a w x h surface of the 2D image convention filled with
+    // transparent black; null after printing "CreateRGBSurface failure: ...".
+    static SDL_Surface* CreateWorkSurface(int w, int h);
+
+private:
+    int CreateTexture(int w, int h);
+
+    bool initialized;
+    unsigned width, height;  // the layer's size: the work surface's, or the screen's
+    unsigned texW, texH;
+    unsigned texture;        // 0 when none was generated
+    SDL_Surface* surface;    // owned; null for a texture-only layer
+};

@@ -1,0 +1,103 @@
+#include "shell/SaveData.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The last floor a save can hold: a boss floor is saved as the floor before.
+const int kLastSavedFloor = 29;
+
+int32_t GetInt32(const unsigned char* p) {
+    uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                 (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<int32_t>(v);
+}
+
+void PutInt32(unsigned char* p, int32_t value) {
+    uint32_t v = static_cast<uint32_t>(value);
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+
+bool WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+SaveData DecodeSaveData(const unsigned char* bytes, std::size_t count) {
+    // Lay the bytes read over the defaults, as a short read into a record of
+    // defaults would.
+    unsigned char raw[SAVE_DATA_SIZE];
+    EncodeSaveData(SaveData(), raw);
+    if (bytes != nullptr) std::memcpy(raw, bytes, count < SAVE_DATA_SIZE ? count : SAVE_DATA_SIZE);
+
+    SaveData data;
+    data.floor = GetInt32(raw + 0);
+    data.total = GetInt32(raw + 4);
+    data.kills = GetInt32(raw + 8);
+    data.spUnlocked = raw[12] != 0;
+    std::memcpy(data.reserved, raw + 13, sizeof data.reserved);
+
+    bool playable = data.floor >= 1 && data.floor <= kLastSavedFloor && data.total >= 0 &&
+                    data.kills >= 0 && data.kills <= data.total;
+    if (!playable) {
+        data.floor = 1;
+        data.total = 0;
+        data.kills = 0;
+    }
+    return data;
+}
+
+void EncodeSaveData(const SaveData& data, unsigned char out[SAVE_DATA_SIZE]) {
+    PutInt32(out + 0, data.floor);
+    PutInt32(out + 4, data.total);
+    PutInt32(out + 8, data.kills);
+    out[12] = data.spUnlocked ? 1 : 0;
+    std::memcpy(out + 13, data.reserved, sizeof data.reserved);
+}
+
+SaveData ReadSaveData(const char* path) {
+    unsigned char raw[SAVE_DATA_SIZE];
+    std::size_t count = 0;
+    if (std::FILE* f = std::fopen(path, "rb")) {
+        count = std::fread(raw, 1, sizeof raw, f);
+        std::fclose(f);
+    }
+    return DecodeSaveData(raw, count);
+}
+
+bool WriteSaveData(const char* path, const SaveData& data) {
+    unsigned char raw[SAVE_DATA_SIZE];
+    EncodeSaveData(data, raw);
+
+    // The temporary file sits beside the save so the rename stays on one
+    // file system. A stale one left by a crash is removed first; O_EXCL then
+    // refuses to write through anything that appears in its place.
+    std::string temp = std::string(path) + ".tmp";
+    unlink(temp.c_str());
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, raw, sizeof raw) && fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), path) != 0) ok = false;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}

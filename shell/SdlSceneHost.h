@@ -1,0 +1,25 @@
+// The scene loop's host in the running game: the save file in the working
+// directory, SDL's cursor and event queue, OpenGL and SDL error reports on
+// standard error, and the sleep pacing of the turns.
+#pragma once
+
+#include <cstdint>
+
+#include "shell/SceneLoop.h"
+
+class SdlSceneHost : public SceneLoopHost {
+public:
+    // Takes the first tick the pacing measures from, so build it just before
+    // the loop runs. With `vsync` the buffer swap sets the pace instead.
+    explicit SdlSceneHost(bool vsync);
+
+    void WriteSave(const SaveData& save) override;
+    void ShowCursor(bool show) override;
+    void DiscardEvents() override;
+    void ReportErrors() override;
+    void PaceTurn() override;
+
+private:
+    bool vsync_;
+    uint32_t lastTicks_;
+};

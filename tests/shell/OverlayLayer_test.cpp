@@ -1,0 +1,151 @@
+// The overlay layer in a real OpenGL context: texture size, upload, and the
+// quad as the title and the ending draw it, read back from the frame buffer.
+#include "shell/OverlayLayer.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "shell/PngImage.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(OverlayLayerSize, IsThePowerOfTwoNotBelowTheScreen) {
+    const unsigned cases[][2] = {{1, 1}, {2, 2}, {3, 4}, {600, 1024}, {800, 1024}, {1024, 1024},
+                                 {1025, 2048}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(OverlayLayer::TextureSize(c[0]), c[1]) << c[0];
+    }
+}
+
+class OverlayLayerWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(murlo_test::EnsureXvfb(), "");
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_NE(SDL_SetVideoMode(800, 600, 32, SDL_OPENGL), nullptr) << SDL_GetError();
+        // The projection of the title and the ending.
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, 800, 0, 600, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_DEPTH_TEST);
+    }
+    void TearDown() override {
+        layer.Finalize();
+        SDL_Quit();
+    }
+
+    // Screen pixel (x, y), y counted from the top as in the image.
+    void ReadPixel(int x, int y, unsigned char rgba[4]) {
+        glReadPixels(x, 599 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    }
+    void ExpectPixel(int x, int y, int r, int g, int b) {
+        unsigned char px[4];
+        ReadPixel(x, y, px);
+        EXPECT_NEAR(px[0], r, 2) << "at (" << x << ", " << y << ")";
+        EXPECT_NEAR(px[1], g, 2) << "at (" << x << ", " << y << ")";
+        EXPECT_NEAR(px[2], b, 2) << "at (" << x << ", " << y << ")";
+    }
+    void ClearTo(float r, float g, float b) {
+        glClearColor(r, g, b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    OverlayLayer layer;
+};
+
+TEST_F(OverlayLayerWindow, MakesAScreenSizedSurfaceAndATextureOfTheNextPowerOfTwo) {
+    ASSERT_EQ(layer.Init(800, 600), 0);
+    SDL_Surface* work = layer.getSurface();
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->w, 800);
+    EXPECT_EQ(work->h, 600);
+    EXPECT_EQ(work->format->Rmask, 0xFF000000u);
+    EXPECT_EQ(work->format->Amask, 0x000000FFu);
+    EXPECT_EQ(static_cast<Uint32*>(work->pixels)[0], 0u);  // transparent black
+    EXPECT_EQ(layer.getTexW(), 1024u);
+    EXPECT_EQ(layer.getTexH(), 1024u);
+
+    GLint w = 0, h = 0, filter = 0;
+    glBindTexture(GL_TEXTURE_2D, layer.getTexture());
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 1024);
+    EXPECT_EQ(filter, GL_NEAREST);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OverlayLayerWindow, RedAtAlpha85BlendsOverTheScene) {
+    ASSERT_EQ(layer.Init(800, 600), 0);
+    SDL_Surface* work = layer.getSurface();
+    // Under the 2D convention these arguments are red at alpha 0x55 on screen.
+    SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 0x55, 0, 0, 0xFF));
+    ASSERT_EQ(layer.Upload(), 0);
+
+    ClearTo(0.0f, 0.0f, 1.0f);
+    layer.Draw2D(0.0f);
+    ExpectPixel(400, 300, 85, 0, 170);
+    ExpectPixel(5, 5, 85, 0, 170);
+    ExpectPixel(790, 590, 85, 0, 170);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(OverlayLayerWindow, ShowsImageRowZeroAtTheTopAndTheWholeLayerAcross) {
+    ASSERT_EQ(layer.Init(800, 600), 0);
+    SDL_Surface* work = layer.getSurface();
+    // Opaque green in the top 20 rows, opaque red in the right 20 columns,
+    // transparent elsewhere (memory bytes R, G, B, A).
+    SDL_Rect top = {0, 0, 800, 20};
+    SDL_Rect right = {780, 20, 20, 580};
+    SDL_FillRect(work, &top, SDL_MapRGBA(work->format, 0xFF, 0, 0xFF, 0));
+    SDL_FillRect(work, &right, SDL_MapRGBA(work->format, 0xFF, 0, 0, 0xFF));
+    ASSERT_EQ(layer.Upload(), 0);
+
+    ClearTo(0.0f, 0.0f, 0.0f);
+    layer.Draw2D(0.0f);
+    ExpectPixel(400, 5, 0, 255, 0);     // image row 5 near the top of the screen
+    ExpectPixel(400, 40, 0, 0, 0);      // transparent below the band
+    ExpectPixel(400, 595, 0, 0, 0);     // the bottom stays clear
+    ExpectPixel(790, 300, 255, 0, 0);   // the right band reaches the right edge
+    ExpectPixel(760, 300, 0, 0, 0);
+}
+
+TEST_F(OverlayLayerWindow, ATextureOnlyLayerTakesAnotherLayersSurface) {
+    ASSERT_EQ(layer.Init(800, 600), 0);
+    OverlayLayer light;
+    ASSERT_EQ(light.InitTexture(800, 600), 0);
+    EXPECT_EQ(light.getSurface(), nullptr);
+    EXPECT_NE(light.getTexture(), layer.getTexture());
+
+    SDL_Surface* work = layer.getSurface();
+    SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 0xFF, 0, 0xFF, 0));
+    ASSERT_EQ(light.Upload(work), 0);
+    ClearTo(0.0f, 0.0f, 0.0f);
+    light.Draw2D(0.0f);
+    ExpectPixel(400, 300, 0, 255, 0);
+    light.Finalize();
+    EXPECT_EQ(light.Upload(work), -1);
+}
+
+TEST_F(OverlayLayerWindow, UploadRefusesANullSurfaceAndSkipsAnEmptyOne) {
+    EXPECT_EQ(MURLO_COMMON::SDL_Surface_to_GLTexture(nullptr, 1), -1);
+    ASSERT_EQ(layer.Init(800, 600), 0);
+    SDL_Surface* empty = SDL_CreateRGBSurface(SDL_SWSURFACE, 0, 0, 32, 0xFF000000, 0x00FF0000,
+                                              0x0000FF00, 0x000000FF);
+    if (empty != nullptr) {
+        EXPECT_EQ(layer.Upload(empty), 0);
+        SDL_FreeSurface(empty);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// LoadPNG on files written by libpng's own writer: the RGB and RGBA images the
+// game ships, every other kind converted to 8-bit RGBA, and each refusal.
+#include "shell/PngImage.h"
+
+#include <dirent.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/PngFixture.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using murlo_test::PngSpec;
+
+int OpenFileCount() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) return -1;
+    while (readdir(dir) != nullptr) ++count;
+    closedir(dir);
+    return count;
+}
+
+// A varied but reproducible sample value for pixel (x, y), channel c.
+unsigned Sample(unsigned x, unsigned y, unsigned c, unsigned maxValue) {
+    return (x * 37 + y * 91 + c * 53 + 11) % (maxValue + 1);
+}
+
+PngSpec Pattern(unsigned w, unsigned h, int colorType, int depth, int channels) {
+    PngSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.colorType = colorType;
+    spec.bitDepth = depth;
+    const unsigned maxValue = depth == 16 ? 255 : (1u << depth) - 1;
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                unsigned v = Sample(x, y, c, maxValue);
+                // 16-bit samples of the form b * 257 read as b whether a reader
+                // strips or scales the low byte.
+                spec.samples.push_back(depth == 16 ? v * 257 : v);
+            }
+    return spec;
+}
+
+struct Loaded {
+    int result = 0;
+    unsigned char* data = nullptr;
+    unsigned width = 0, height = 0, rowbytes = 0;
+    std::string out;
+    std::vector<unsigned char> bytes() const {
+        return std::vector<unsigned char>(data, data + static_cast<size_t>(rowbytes) * height);
+    }
+    ~Loaded() { delete[] data; }
+};
+
+void Load(const std::string& path, Loaded* l) {
+    testing::internal::CaptureStdout();
+    l->result = LoadPNG(path.c_str(), &l->data, &l->width, &l->height, &l->rowbytes);
+    l->out = testing::internal::GetCapturedStdout();
+}
+
+TEST(LoadPNG, RgbGainsAnOpaqueAlphaByte) {
+    murlo_test::TempDir dir;
+    PngSpec spec;
+    spec.width = 3;
+    spec.height = 2;
+    spec.colorType = PNG_COLOR_TYPE_RGB;
+    spec.samples = {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    ASSERT_TRUE(murlo_test::WritePng(dir / "rgb.png", spec));
+
+    Loaded l;
+    Load(dir / "rgb.png", &l);
+    ASSERT_EQ(l.result, 0) << l.out;
+    EXPECT_EQ(l.out, "");
+    EXPECT_EQ(l.width, 3u);
+    EXPECT_EQ(l.height, 2u);
+    EXPECT_EQ(l.rowbytes, 12u);
+    const std::vector<unsigned char> expected = {10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255,
+                                                 1,  2,  3,  255, 4,  5,  6,  255, 7,  8,  9,  255};
+    EXPECT_EQ(l.bytes(), expected);
+}
+
+TEST(LoadPNG, RgbColourKeyClearsTheAlphaOfMatchingPixels) {
+    murlo_test::TempDir dir;
+    PngSpec spec;
+    spec.width = 3;
+    spec.height = 2;
+    spec.colorType = PNG_COLOR_TYPE_RGB;
+    spec.samples = {10, 20, 30, 40, 50, 60, 10, 20, 30, 1, 2, 3, 10, 20, 31, 7, 8, 9};
+    spec.hasKey = true;
+    spec.keyRed = 10;
+    spec.keyGreen = 20;
+    spec.keyBlue = 30;
+    ASSERT_TRUE(murlo_test::WritePng(dir / "key.png", spec));
+
+    Loaded l;
+    Load(dir / "key.png", &l);
+    ASSERT_EQ(l.result, 0) << l.out;
+    EXPECT_EQ(l.rowbytes, 12u);
+    const std::vector<unsigned char> expected = {10, 20, 30, 0,   40, 50, 60, 255, 10, 20, 30, 0,
+                                                 1,  2,  3,  255, 10, 20, 31, 255, 7,  8,  9,  255};
+    EXPECT_EQ(l.bytes(), expected);
+}
+
+TEST(LoadPNG, RgbaComesBackByteForByte) {
+    murlo_test::TempDir dir;
+    PngSpec spec = Pattern(5, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4);
+    ASSERT_TRUE(murlo_test::WritePng(dir / "rgba.png", spec));
+
+    Loaded l;
+    Load(dir / "rgba.png", &l);
+    ASSERT_EQ(l.result, 0) << l.out;
+    EXPECT_EQ(l.rowbytes, 20u);
+    ASSERT_EQ(l.bytes().size(), spec.samples.size());
+    for (size_t i = 0; i < spec.samples.size(); ++i) {
+        ASSERT_EQ(l.bytes()[i], spec.samples[i]) << "byte " << i;
+    }
+}
+
+// Every other kind of PNG comes back as 8-bit RGBA, as libpng's simplified
+// reader gives it.
+struct ConvertCase {
+    const char* name;
+    PngSpec spec;
+};
+
+std::vector<ConvertCase> ConvertCases() {
+    std::vector<ConvertCase> cases;
+
+    PngSpec palette = Pattern(7, 5, PNG_COLOR_TYPE_PALETTE, 4, 1);
+    for (unsigned i = 0; i < 16; ++i) {
+        palette.palette.insert(palette.palette.end(), {static_cast<unsigned char>(i * 16),
+                                                       static_cast<unsigned char>(255 - i * 9),
+                                                       static_cast<unsigned char>(i * 5)});
+    }
+    palette.paletteAlpha = {0, 40, 255, 128, 7};  // entries past 4 stay opaque
+    cases.push_back({"palette4WithTransparency", palette});
+
+    PngSpec palette8 = Pattern(6, 3, PNG_COLOR_TYPE_PALETTE, 8, 1);
+    for (auto& s : palette8.samples) s %= 4;
+    palette8.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    cases.push_back({"palette8Opaque", palette8});
+
+    cases.push_back({"grey8", Pattern(6, 4, PNG_COLOR_TYPE_GRAY, 8, 1)});
+
+    PngSpec grey2 = Pattern(9, 3, PNG_COLOR_TYPE_GRAY, 2, 1);
+    grey2.hasKey = true;
+    grey2.keyGrey = 1;
+    cases.push_back({"grey2WithKey", grey2});
+
+    cases.push_back({"greyAlpha8", Pattern(5, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2)});
+    cases.push_back({"greyAlpha16", Pattern(4, 3, PNG_COLOR_TYPE_GRAY_ALPHA, 16, 2)});
+    cases.push_back({"rgb16", Pattern(4, 3, PNG_COLOR_TYPE_RGB, 16, 3)});
+    cases.push_back({"rgba16", Pattern(3, 3, PNG_COLOR_TYPE_RGB_ALPHA, 16, 4)});
+
+    PngSpec interlacedRgba = Pattern(11, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4);
+    interlacedRgba.interlaced = true;
+    cases.push_back({"interlacedRgba", interlacedRgba});
+
+    PngSpec interlacedRgb = Pattern(10, 7, PNG_COLOR_TYPE_RGB, 8, 3);
+    interlacedRgb.interlaced = true;
+    interlacedRgb.hasKey = true;
+    interlacedRgb.keyRed = interlacedRgb.samples[0];
+    interlacedRgb.keyGreen = interlacedRgb.samples[1];
+    interlacedRgb.keyBlue = interlacedRgb.samples[2];
+    cases.push_back({"interlacedRgbWithKey", interlacedRgb});
+
+    PngSpec interlacedGrey = Pattern(8, 8, PNG_COLOR_TYPE_GRAY, 1, 1);
+    interlacedGrey.interlaced = true;
+    cases.push_back({"interlacedGrey1", interlacedGrey});
+    return cases;
+}
+
+TEST(LoadPNG, EveryKindBecomesEightBitRgba) {
+    murlo_test::TempDir dir;
+    for (const ConvertCase& c : ConvertCases()) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / (std::string(c.name) + ".png");
+        std::string error;
+        ASSERT_TRUE(murlo_test::WritePng(path, c.spec, &error)) << error;
+
+        std::vector<unsigned char> reference;
+        unsigned rw = 0, rh = 0;
+        ASSERT_TRUE(murlo_test::ReadPngRGBA(path, &reference, &rw, &rh));
+
+        Loaded l;
+        Load(path, &l);
+        ASSERT_EQ(l.result, 0) << l.out;
+        EXPECT_EQ(l.width, rw);
+        EXPECT_EQ(l.height, rh);
+        EXPECT_EQ(l.rowbytes, 4 * rw);
+        EXPECT_EQ(l.bytes(), reference);
+    }
+}
+
+// A PNG whose header claims far more pixels than the file holds.
+std::string HugeHeaderPng(const std::string& valid) {
+    std::string bytes = valid;
+    // IHDR width and height (big-endian, bytes 16..23): 1000000 x 1000000,
+    // with the chunk's CRC made right again so libpng gets past the header.
+    const unsigned char dims[8] = {0x00, 0x0F, 0x42, 0x40, 0x00, 0x0F, 0x42, 0x40};
+    bytes.replace(16, 8, reinterpret_cast<const char*>(dims), 8);
+    uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data() + 12), 17);
+    for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+    return bytes;
+}
+
+TEST(LoadPNG, RefusalsPrintTheirMessageAndLeaveNothingBehind) {
+    murlo_test::TempDir dir;
+    ASSERT_TRUE(murlo_test::WritePng(dir / "good.png", Pattern(16, 16, PNG_COLOR_TYPE_RGB, 8, 3)));
+    const std::string good = murlo_test::ReadFile(dir / "good.png");
+    ASSERT_GT(good.size(), 60u);
+    ASSERT_TRUE(murlo_test::WriteFile(dir / "text.png", "this is plainly not a picture\n"));
+    ASSERT_TRUE(murlo_test::WriteFile(dir / "short.png", good.substr(0, 5)));
+    ASSERT_TRUE(murlo_test::WriteFile(dir / "truncated.png", good.substr(0, good.size() / 2)));
+    ASSERT_TRUE(murlo_test::WriteFile(dir / "headeronly.png", good.substr(0, 33)));
+    ASSERT_TRUE(murlo_test::WriteFile(dir / "huge.png", HugeHeaderPng(good).substr(0, 60)));
+
+    struct Case {
+        const char* file;
+        const char* message;
+        const char* alternative;  // a second acceptable message, or null
+    } cases[] = {
+        {"missing.png", "file open error\n", nullptr},
+        {"text.png", "sig_cmp error\n", nullptr},
+        {"short.png", "sig_cmp error\n", nullptr},
+        {"truncated.png", "png error\n", nullptr},
+        {"headeronly.png", "png error\n", nullptr},
+        // Whether 4 TB can be reserved depends on the machine's overcommit:
+        // either the allocation is refused or the missing rows are.
+        {"huge.png", "bad alloc\n", "png error\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const int filesBefore = OpenFileCount();
+        Loaded l;
+        Load(dir / c.file, &l);
+        EXPECT_EQ(l.result, -1);
+        if (c.alternative != nullptr && l.out == c.alternative) {
+            SUCCEED();
+        } else {
+            EXPECT_EQ(l.out, c.message);
+        }
+        EXPECT_EQ(l.data, nullptr);
+        EXPECT_EQ(OpenFileCount(), filesBefore);
+    }
+}
+
+TEST(LoadPNG, RefusesBadArgumentsBeforeTouchingTheFile) {
+    murlo_test::TempDir dir;
+    ASSERT_TRUE(murlo_test::WritePng(dir / "good.png", Pattern(2, 2, PNG_COLOR_TYPE_RGB, 8, 3)));
+    const std::string path = dir / "good.png";
+    unsigned char marker = 42;
+    unsigned w = 7, h = 8, rb = 9;
+
+    struct Case {
+        const char* name;
+        bool dataSet;
+        bool nullWidth, nullHeight, nullRowbytes;
+        const char* message;
+    } cases[] = {
+        {"data already set", true, false, false, false, "data is not null\n"},
+        {"null width", false, true, false, false, "width_ptr,height_ptr is null\n"},
+        {"null height", false, false, true, false, "width_ptr,height_ptr is null\n"},
+        {"null rowbytes", false, false, false, true, "width_ptr,height_ptr is null\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned char* data = c.dataSet ? &marker : nullptr;
+        testing::internal::CaptureStdout();
+        const int result = LoadPNG(path.c_str(), &data, c.nullWidth ? nullptr : &w,
+                                   c.nullHeight ? nullptr : &h, c.nullRowbytes ? nullptr : &rb);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(data, c.dataSet ? &marker : nullptr);
+        EXPECT_EQ(marker, 42);
+        EXPECT_EQ(w, 7u);
+        EXPECT_EQ(h, 8u);
+        EXPECT_EQ(rb, 9u);
+    }
+}
+
+TEST(LoadPNGtoSDLSurface, WrapsThePixelsUnderThe2DMasks) {
+    murlo_test::TempDir dir;
+    PngSpec spec;
+    spec.width = 2;
+    spec.height = 1;
+    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    spec.samples = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x00};
+    ASSERT_TRUE(murlo_test::WritePng(dir / "two.png", spec));
+
+    SDL_Surface* surface = nullptr;
+    ASSERT_EQ(LoadPNGtoSDLSurface((dir / "two.png").c_str(), &surface), 0);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(surface->w, 2);
+    EXPECT_EQ(surface->h, 1);
+    EXPECT_EQ(surface->pitch, 8);
+    EXPECT_EQ(surface->format->BitsPerPixel, 32);
+    EXPECT_EQ(surface->format->Rmask, 0xFF000000u);
+    EXPECT_EQ(surface->format->Amask, 0x000000FFu);
+    // Under these masks SDL's "red" is the image's alpha byte.
+    Uint8 r, g, b, a;
+    SDL_GetRGBA(static_cast<Uint32*>(surface->pixels)[0], surface->format, &r, &g, &b, &a);
+    EXPECT_EQ(r, 0x44);
+    EXPECT_EQ(g, 0x33);
+    EXPECT_EQ(b, 0x22);
+    EXPECT_EQ(a, 0x11);
+    unsigned char* pixels = static_cast<unsigned char*>(surface->pixels);
+    EXPECT_EQ(pixels[4], 0x55);
+    SDL_FreeSurface(surface);
+    delete[] pixels;
+}
+
+TEST(LoadPNGtoSDLSurface, NamesThePathOfAFailedLoad) {
+    murlo_test::TempDir dir;
+    const std::string path = dir / "absent.png";
+    SDL_Surface* surface = nullptr;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(LoadPNGtoSDLSurface(path.c_str(), &surface), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "file open error\npng load error:" + path + "\n");
+    EXPECT_EQ(surface, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,214 @@
+// The real murlo-windowed under a private Xvfb, driven with real X events,
+// in a scratch working directory of its own (where it keeps savedata.dat).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "support/WindowClose.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+const std::string kGame = std::string(MURLO_GAME_DIR) + "/murlo-windowed";
+
+std::string Record(int floor, int total, int kills, unsigned char sp, unsigned char r0, unsigned char r1,
+                   unsigned char r2) {
+    std::string b(16, '\0');
+    int values[3] = {floor, total, kills};
+    for (int f = 0; f < 3; ++f) {
+        for (int i = 0; i < 4; ++i) b[4 * f + i] = static_cast<char>(static_cast<unsigned>(values[f]) >> (8 * i));
+    }
+    b[12] = static_cast<char>(sp);
+    b[13] = static_cast<char>(r0);
+    b[14] = static_cast<char>(r1);
+    b[15] = static_cast<char>(r2);
+    return b;
+}
+
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        if (done()) return true;
+        std::this_thread::sleep_for(20ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return done();
+}
+
+ino_t Inode(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+int Xdotool(const std::vector<std::string>& args) {
+    murlo_test::ChildProcess::Options o;
+    o.argv = {"xdotool"};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    return murlo_test::RunCommand(o, 10s);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(murlo_test::EnsureXvfb(), "");
+        ASSERT_TRUE(fs::exists(kGame)) << kGame;
+        // The game reads its assets from its working directory.
+        for (const auto& entry : fs::directory_iterator(MURLO_GAME_DIR)) {
+            if (entry.is_directory()) fs::create_directory_symlink(entry.path(), dir / entry.path().filename().string());
+        }
+    }
+
+    void Start(const std::vector<std::string>& words, const std::string& audioDriver = "dummy") {
+        murlo_test::ChildProcess::Options o;
+        o.argv = {kGame};
+        o.argv.insert(o.argv.end(), words.begin(), words.end());
+        o.cwd = dir.path();
+        o.env = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", audioDriver}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+        game = std::make_unique<murlo_test::ChildProcess>(o);
+        ASSERT_TRUE(game->started());
+        window = murlo_test::FindWindow("MURLO", 20s);
+        ASSERT_NE(window, "") << game->Stdout() << game->Stderr();
+    }
+
+    // Events that arrive while a scene starts are discarded: give the scene
+    // a moment to be running before each input.
+    static void Settle() { std::this_thread::sleep_for(500ms); }
+
+    void Focus() { EXPECT_EQ(Xdotool({"windowfocus", "--sync", window}), 0); }
+
+    void Key(const std::string& key) {
+        Focus();
+        EXPECT_EQ(Xdotool({"key", key}), 0);
+    }
+
+    void Click(int x, int y) {
+        Focus();
+        EXPECT_EQ(Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    }
+
+    // Sends `ask` until the game ends (a lost event is sent again); returns
+    // the exit status, or -1 when it never ended.
+    int EndWith(const std::function<void()>& ask) {
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            ask();
+            int code = -1;
+            if (game->Wait(3s, &code)) return code;
+        }
+        return -1;
+    }
+
+    std::string SavePath() const { return dir / "savedata.dat"; }
+
+    murlo_test::TempDir dir;
+    std::unique_ptr<murlo_test::ChildProcess> game;
+    std::string window;
+};
+
+TEST_F(ProgramTest, PrintsTheReportInOrderWritesDefaultsAndQuitsOnEscape) {
+    Start({"vsync", "fullscreen", "vsync", "Fullscreen"});
+    ASSERT_TRUE(WaitUntil([&] { return murlo_test::ReadFile(SavePath()).size() == 16; }, 20s));
+    EXPECT_EQ(murlo_test::ReadFile(SavePath()), Record(1, 0, 0, 0, 0, 0, 0));
+
+    Settle();
+    EXPECT_EQ(EndWith([&] { Key("Escape"); }), 0);
+
+    std::vector<std::string> lines = Lines(game->Stdout());
+    const std::vector<std::string> expected = {
+        "MURLO:Vertical Synchronization ON",
+        "MURLO:fullscreen",
+        "MURLO:Vertical Synchronization ON",
+        "Screen BPP: \\d+",
+        "",
+        "Vendor     : .+",
+        "Renderer   : .+",
+        "Version    : .+",
+        "Extensions : .+",
+        "",
+        "SDL_GL_RED_SIZE: requested 8, got (\\d+)",
+        "SDL_GL_GREEN_SIZE: requested 8, got (\\d+)",
+        "SDL_GL_BLUE_SIZE: requested 8, got (\\d+)",
+        "SDL_GL_DEPTH_SIZE: requested 16, got (\\d+)",
+        "SDL_GL_DOUBLEBUFFER: requested 1, got (\\d+)",
+        "SDL_GL_SWAP_CONTROL: requested 1, got (\\d+)",
+    };
+    ASSERT_EQ(lines.size(), expected.size()) << game->Stdout();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, std::regex(expected[i]))) << i << ": " << lines[i];
+        // Every "got" is a real reading, never what happened to be in memory.
+        if (m.size() > 1) {
+            EXPECT_LE(std::stoi(m[1]), 64) << lines[i];
+        }
+    }
+    EXPECT_EQ(lines[15].substr(lines[15].size() - 5), "got 0");  // Xvfb has no swap control
+    EXPECT_EQ(lines[14], "SDL_GL_DOUBLEBUFFER: requested 1, got 1");
+}
+
+TEST_F(ProgramTest, RewritesASavedRunUnchangedAndAWindowCloseQuitsWithoutSaving) {
+    const std::string saved = Record(5, 40, 30, 1, 0xAA, 0xBB, 0xCC);
+    ASSERT_TRUE(murlo_test::WriteFile(SavePath(), saved));
+    ino_t before = Inode(SavePath());
+    Start({});
+    // The rewrite replaces the file (a new inode) with the same bytes.
+    ASSERT_TRUE(WaitUntil([&] { return Inode(SavePath()) != before; }, 20s));
+    EXPECT_EQ(murlo_test::ReadFile(SavePath()), saved);
+    ino_t rewritten = Inode(SavePath());
+
+    Settle();
+    EXPECT_EQ(EndWith([&] { EXPECT_TRUE(murlo_test::SendWindowClose(window)); }), 0);
+    EXPECT_EQ(Inode(SavePath()), rewritten);
+    EXPECT_EQ(game->Stdout().find("MURLO:"), std::string::npos) << game->Stdout();
+}
+
+TEST_F(ProgramTest, ANewGameLeftWithEscapeIsSavedOnTheTitle) {
+    ASSERT_TRUE(murlo_test::WriteFile(SavePath(), Record(5, 40, 30, 1, 0xAA, 0xBB, 0xCC)));
+    ino_t before = Inode(SavePath());
+    Start({});
+    ASSERT_TRUE(WaitUntil([&] { return Inode(SavePath()) != before; }, 20s));
+
+    Settle();
+    Click(100, 550);  // the new-game half of the band
+    Settle();
+    Key("Escape");    // play goes back to the title, which saves the fresh run
+    ASSERT_TRUE(WaitUntil([&] { return murlo_test::ReadFile(SavePath()) == Record(1, 0, 0, 1, 0xAA, 0xBB, 0xCC); },
+                          10s))
+        << "the return to the title was not saved";
+    Settle();
+    EXPECT_EQ(EndWith([&] { Key("Escape"); }), 0);
+}
+
+TEST_F(ProgramTest, RunsWithoutASoundDeviceAndGoesOnWhenTheSaveCannotBeWritten) {
+    // The save's name is taken by a directory that cannot be replaced.
+    ASSERT_TRUE(fs::create_directory(SavePath()));
+    ASSERT_TRUE(murlo_test::WriteFile(SavePath() + "/keep", "k"));
+    Start({}, "nosuchdriver");
+    EXPECT_TRUE(game->WaitForOutput("MURLO:savedata.dat write error\n", 20s)) << game->Stdout();
+    std::vector<std::string> lines = Lines(game->Stdout());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "MURLO:no audio device, sound is off");
+
+    Settle();
+    EXPECT_EQ(EndWith([&] { EXPECT_TRUE(murlo_test::SendWindowClose(window)); }), 0);
+    EXPECT_EQ(murlo_test::ReadFile(SavePath() + "/keep"), "k");
+}
+
+}  // namespace

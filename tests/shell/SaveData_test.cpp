@@ -1,0 +1,161 @@
+// The save record: decoding what a file holds (whatever it holds), encoding
+// it back byte for byte, and the atomic write.
+#include "shell/SaveData.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes Record(int floor, int total, int kills, unsigned char sp, unsigned char r0 = 0,
+             unsigned char r1 = 0, unsigned char r2 = 0) {
+    Bytes b(16);
+    auto put = [&](int at, int v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<unsigned char>(static_cast<unsigned>(v) >> (8 * i));
+    };
+    put(0, floor);
+    put(4, total);
+    put(8, kills);
+    b[12] = sp;
+    b[13] = r0;
+    b[14] = r1;
+    b[15] = r2;
+    return b;
+}
+
+Bytes Resized(Bytes b, size_t size) {
+    b.resize(size, 0x77);
+    return b;
+}
+
+struct DecodeCase {
+    const char* name;
+    Bytes bytes;  // what the file holds
+    int floor, total, kills;
+    bool sp;
+    unsigned char r0, r1, r2;
+};
+
+TEST(SaveData, DecodesEveryKindOfFile) {
+    const DecodeCase cases[] = {
+        {"no file", {}, 1, 0, 0, false, 0, 0, 0},
+        {"8-byte file keeps the defaults beyond", Resized(Record(7, 50, 3, 1, 4, 4, 4), 8), 7, 50, 0, false, 0, 0, 0},
+        {"full record, reserved kept", Record(5, 40, 30, 1, 0xAA, 0xBB, 0xCC), 5, 40, 30, true, 0xAA, 0xBB, 0xCC},
+        {"byte 12 = 2 reads as unlocked", Record(1, 0, 0, 2), 1, 0, 0, true, 0, 0, 0},
+        {"longer file: only 16 bytes count", Resized(Record(29, 9, 9, 0, 1, 2, 3), 40), 29, 9, 9, false, 1, 2, 3},
+        {"floor 0 is no run", Record(0, 40, 30, 1, 0xAA, 0xBB, 0xCC), 1, 0, 0, true, 0xAA, 0xBB, 0xCC},
+        {"floor 30 is no run", Record(30, 40, 30, 0), 1, 0, 0, false, 0, 0, 0},
+        {"floor 31 is no run", Record(31, 40, 30, 0), 1, 0, 0, false, 0, 0, 0},
+        {"floor 2^31-1 is no run", Record(INT_MAX, 40, 30, 1), 1, 0, 0, true, 0, 0, 0},
+        {"negative floor is no run", Record(-3, 40, 30, 0), 1, 0, 0, false, 0, 0, 0},
+        {"negative total is no run", Record(5, -1, 0, 0, 9, 9, 9), 1, 0, 0, false, 9, 9, 9},
+        {"negative kills is no run", Record(5, 40, -1, 0), 1, 0, 0, false, 0, 0, 0},
+        {"kills above total is no run", Record(5, 40, 41, 1), 1, 0, 0, true, 0, 0, 0},
+        {"kills equal to total is a run", Record(12, 40, 40, 0), 12, 40, 40, false, 0, 0, 0},
+    };
+    for (const DecodeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaveData d = DecodeSaveData(c.bytes.empty() ? nullptr : c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(d.floor, c.floor);
+        EXPECT_EQ(d.total, c.total);
+        EXPECT_EQ(d.kills, c.kills);
+        EXPECT_EQ(d.spUnlocked, c.sp);
+        EXPECT_EQ(d.reserved[0], c.r0);
+        EXPECT_EQ(d.reserved[1], c.r1);
+        EXPECT_EQ(d.reserved[2], c.r2);
+    }
+}
+
+TEST(SaveData, EncodesLittleEndianAndRoundTrips) {
+    SaveData d;
+    d.floor = 19;
+    d.total = 0x01020304;
+    d.kills = 258;
+    d.spUnlocked = true;
+    d.reserved[0] = 0xAA;
+    d.reserved[1] = 0xBB;
+    d.reserved[2] = 0xCC;
+    unsigned char out[SAVE_DATA_SIZE];
+    EncodeSaveData(d, out);
+    EXPECT_EQ(Bytes(out, out + 16), Record(19, 0x01020304, 258, 1, 0xAA, 0xBB, 0xCC));
+
+    SaveData back = DecodeSaveData(out, sizeof out);
+    unsigned char again[SAVE_DATA_SIZE];
+    EncodeSaveData(back, again);
+    EXPECT_EQ(0, std::memcmp(out, again, sizeof out));
+
+    unsigned char defaults[SAVE_DATA_SIZE];
+    EncodeSaveData(SaveData(), defaults);
+    EXPECT_EQ(Bytes(defaults, defaults + 16), Record(1, 0, 0, 0));
+}
+
+std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+TEST(SaveData, ReadsFilesAndFallsBackToDefaults) {
+    murlo_test::TempDir dir;
+    std::string path = dir / "savedata.dat";
+
+    SaveData missing = ReadSaveData(path.c_str());
+    EXPECT_EQ(missing.floor, 1);
+    EXPECT_FALSE(missing.spUnlocked);
+
+    ASSERT_TRUE(murlo_test::WriteFile(path, AsString(Record(5, 40, 30, 1, 0xAA, 0xBB, 0xCC))));
+    SaveData read = ReadSaveData(path.c_str());
+    EXPECT_EQ(read.floor, 5);
+    EXPECT_EQ(read.total, 40);
+    EXPECT_EQ(read.kills, 30);
+    EXPECT_TRUE(read.spUnlocked);
+    EXPECT_EQ(read.reserved[2], 0xCC);
+
+    // A directory of that name opens on Linux and reads nothing.
+    std::string asDir = dir / "dir.dat";
+    ASSERT_EQ(mkdir(asDir.c_str(), 0755), 0);
+    SaveData fromDir = ReadSaveData(asDir.c_str());
+    EXPECT_EQ(fromDir.floor, 1);
+    EXPECT_EQ(fromDir.total, 0);
+}
+
+TEST(SaveData, WriteReplacesTheFileWholeAndLeavesNoTemporary) {
+    murlo_test::TempDir dir;
+    std::string path = dir / "savedata.dat";
+    ASSERT_TRUE(murlo_test::WriteFile(path, std::string(40, 'x')));
+    // A stale temporary from a crashed write must not get in the way.
+    ASSERT_TRUE(murlo_test::WriteFile(path + ".tmp", "stale"));
+
+    SaveData d;
+    d.floor = 9;
+    d.total = 12;
+    d.kills = 11;
+    d.spUnlocked = true;
+    d.reserved[1] = 0xBB;
+    ASSERT_TRUE(WriteSaveData(path.c_str(), d));
+    EXPECT_EQ(murlo_test::ReadFile(path), AsString(Record(9, 12, 11, 1, 0, 0xBB, 0)));
+    struct stat st;
+    EXPECT_NE(stat((path + ".tmp").c_str(), &st), 0);
+}
+
+TEST(SaveData, FailedWriteKeepsWhatWasThere) {
+    murlo_test::TempDir dir;
+    // The save's name taken by a non-empty directory: the rename must fail.
+    std::string path = dir / "savedata.dat";
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    ASSERT_TRUE(murlo_test::WriteFile(path + "/keep", "k"));
+    EXPECT_FALSE(WriteSaveData(path.c_str(), SaveData()));
+    EXPECT_EQ(murlo_test::ReadFile(path + "/keep"), "k");
+    struct stat st;
+    EXPECT_NE(stat((path + ".tmp").c_str(), &st), 0);
+
+    // No directory to write into at all.
+    EXPECT_FALSE(WriteSaveData((dir / "missing/savedata.dat").c_str(), SaveData()));
+}
+
+}  // namespace
