@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "assets/Manifest.h"
 #include "assets/visual/Canvas.h"
+#include "shell/PngImage.h"
 
 using namespace murlo_assets;
 
@@ -193,4 +195,22 @@ TEST(VisualPng, TitleLightIsOnlyWhereThereIsLight) {
     EXPECT_GT(lit, 800 * 600 / 50);
     EXPECT_LT(lit, 800 * 600 / 2);
     EXPECT_EQ(brighter, lit);
+}
+
+
+TEST(VisualPng, EveryPictureLoadsThroughTheGamesReaderAsRgba) {
+    for (const AssetEntry& e : VisualManifest()) {
+        if (e.kind != AssetKind::Png) continue;
+        SCOPED_TRACE(e.path);
+        unsigned char* data = nullptr;
+        unsigned w = 0, h = 0, rowbytes = 0;
+        const std::string path = std::string(MURLO_GAME_DIR) + "/" + e.path;
+        ASSERT_EQ(LoadPNG(path.c_str(), &data, &w, &h, &rowbytes), 0);
+        const PngInfo& p = Load(e.path);
+        EXPECT_EQ(static_cast<int>(w), p.width);
+        EXPECT_EQ(static_cast<int>(h), p.height);
+        EXPECT_EQ(rowbytes, 4 * w) << "every consumer reads four bytes a pixel";
+        EXPECT_EQ(0, std::memcmp(data, p.rgba.data(), p.rgba.size()));
+        delete[] data;
+    }
 }
