@@ -48,9 +48,9 @@ Canvas LifeGauge() {
             c.at(x, y) = col;
         }
     // A heart on the left end of the plate.
-    for (int y = 30; y < 74; ++y)
+    for (int y = 26; y < 78; ++y)
         for (int x = 10; x < 66; ++x) {
-            float u = (x - 38.0f) / 20.0f, v = -(y - 50.0f) / 20.0f;
+            float u = (x + 0.5f - 38.0f) / 19.0f, v = -(y + 0.5f - 49.0f) / 19.0f;
             float f = std::pow(u * u + v * v - 1, 3.0f) - u * u * v * v * v;  // the heart curve
             if (f <= 0) {
                 float shade = 0.55f + 0.45f * Clamp01(0.6f + v * 0.5f - u * 0.2f);

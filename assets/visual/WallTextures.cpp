@@ -188,8 +188,9 @@ Canvas CopperWall(int size) {
             // Brushed streaks along the plate.
             copper = Shade(copper, 0.85f + 0.3f * TileNoise(u * 0.1f, v, 128, 43 + pid));
             float verd = TileFbm(u, v, 8, 5, 47);
-            float t = Smooth(0.45f, 0.65f, verd);
-            Color green = Mix({0.12f, 0.35f, 0.30f, 1}, {0.20f, 0.45f, 0.38f, 1}, hammer);
+            // Patina creeps out from the seams and gathers in blotches.
+            float t = Smooth(0.5f, 0.72f, verd + 0.25f * (1 - std::min(1.0f, edge / 24.0f))) * 0.8f;
+            Color green = Mix({0.14f, 0.30f, 0.27f, 1}, {0.22f, 0.40f, 0.35f, 1}, hammer);
             Color col = Mix(copper, green, t);
             if (edge < 4) col = Shade(col, 0.45f + 0.12f * edge);  // seams between plates
             else if (edge < 7) col = Shade(col, 1.15f);             // raised lip
@@ -322,8 +323,8 @@ Canvas CopperFloor(int size) {
             float n = TileFbm(u, v, 16, 3, 81);
             Color metal = Mix({0.30f, 0.17f, 0.10f, 1}, {0.40f, 0.24f, 0.14f, 1}, n);
             if (tread) metal = Shade(metal, 1.35f);
-            float verd = Smooth(0.5f, 0.7f, TileFbm(u, v, 8, 4, 82));
-            metal = Mix(metal, {0.12f, 0.30f, 0.26f, 1}, verd * 0.8f);
+            float verd = Smooth(0.55f, 0.75f, TileFbm(u, v, 8, 4, 82));
+            metal = Mix(metal, {0.14f, 0.28f, 0.25f, 1}, verd * 0.6f);
             if (edge < 3) metal = Shade(metal, 0.35f);
             c.at(x, y) = metal;
         }
