@@ -114,7 +114,7 @@ void RegisterGameModels() {
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
     std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(dir, ec))
+    for (const auto& entry : fs::recursive_directory_iterator(dir, ec))
         if (entry.path().extension() == ".mqo") files.push_back(entry.path().string());
     std::sort(files.begin(), files.end());
     for (const std::string& file : files) {
