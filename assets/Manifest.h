@@ -20,6 +20,13 @@ struct AssetEntry {
     bool powerOfTwo = false;          // PNG: both sides powers of two
     int objects = 0;                  // MQO: number of objects
     double minSeconds = 0, maxSeconds = 0;  // WAV/MP3: length band
+    // Further PNG rules (all optional).
+    std::string sameSize = {};           // every PNG of this group has one width and height
+    std::string sameHeight = {};         // every PNG of this group has one height
+    bool binaryAlpha = false;         // alpha only 0 or 255
+    int clearX = 0, clearY = 0, clearW = 0, clearH = 0;  // a window that must be alpha 0
+    bool emptyRightHalf = false;      // the right half is alpha 0
+    bool translucent = false;         // MQO: some material has alpha below 1
 };
 
 // The images and models (written by the visual generator).

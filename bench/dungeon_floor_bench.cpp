@@ -20,12 +20,6 @@
 #include "dungeon/DungeonFloor.h"
 #include "dungeon/DungeonMake.h"
 
-// Until the game's PNG reader is built, a stand-in finds no image: the frames
-// are then drawn untextured.
-#if !__has_include("shell/PngImage.cpp")
-int LoadPNG(const char*, unsigned char**, unsigned*, unsigned*, unsigned*) { return -1; }
-#endif
-
 namespace {
 
 // A generated 20 x 20 floor under a fixed clock, and positions on its floor cells.

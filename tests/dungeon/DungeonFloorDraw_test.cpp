@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,56 +12,29 @@
 #include <string>
 #include <vector>
 
+#include "support/PngFixture.h"
 #include "support/TestSupport.h"
 #include "dungeon/DungeonFloor.h"
 #include "dungeon/DungeonMake.h"
-
-// Until the game's PNG reader is built, a stand-in finds no image, so the
-// floor links, and the tests that need real textures skip.
-#if !__has_include("shell/PngImage.cpp")
-#define MURLO_PNG_STAND_IN 1
-int LoadPNG(const char*, unsigned char**, unsigned*, unsigned*, unsigned*) { return -1; }
-#endif
 
 namespace {
 
 const int kW = 800, kH = 600;
 
-bool WritePng(const std::string& path, int w, int h, const std::vector<unsigned char>& rgba) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; ++y)
-        png_write_row(png, const_cast<png_bytep>(&rgba[static_cast<size_t>(y) * w * 4]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(f);
-    return true;
-}
-
 // A 64 x 64 checker of a colour and its half.
 bool WriteChecker(const std::string& path, int r, int g, int b) {
-    std::vector<unsigned char> px(64 * 64 * 4);
+    murlo_test::PngSpec spec;
+    spec.width = spec.height = 64;
+    spec.colorType = 6;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             bool dark = ((x / 8) + (y / 8)) % 2;
-            unsigned char* p = &px[(y * 64 + x) * 4];
-            p[0] = static_cast<unsigned char>(dark ? r / 2 : r);
-            p[1] = static_cast<unsigned char>(dark ? g / 2 : g);
-            p[2] = static_cast<unsigned char>(dark ? b / 2 : b);
-            p[3] = 255;
+            spec.samples.push_back(static_cast<unsigned>(dark ? r / 2 : r));
+            spec.samples.push_back(static_cast<unsigned>(dark ? g / 2 : g));
+            spec.samples.push_back(static_cast<unsigned>(dark ? b / 2 : b));
+            spec.samples.push_back(255);
         }
-    return WritePng(path, 64, 64, px);
+    return murlo_test::WritePng(path, spec);
 }
 
 struct Rgb {
@@ -72,9 +44,6 @@ struct Rgb {
 class DungeonFloorDraw : public ::testing::Test {
 protected:
     void SetUp() override {
-#ifdef MURLO_PNG_STAND_IN
-        GTEST_SKIP() << "the game's PNG reader is not built yet";
-#endif
         ASSERT_FALSE(murlo_test::EnsureXvfb().empty());
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -159,10 +128,14 @@ protected:
         return {m.r / n, m.g / n, m.b / n};
     }
     bool SaveScreenshot(const std::string& path) const {
-        std::vector<unsigned char> top(pixels.size());
-        for (int y = 0; y < kH; ++y)
-            std::copy_n(&pixels[(kH - 1 - y) * kW * 4], kW * 4, &top[y * kW * 4]);
-        return WritePng(path, kW, kH, top);
+        murlo_test::PngSpec spec;
+        spec.width = kW;
+        spec.height = kH;
+        spec.colorType = 6;
+        spec.samples.reserve(pixels.size());
+        for (int y = 0; y < kH; ++y)  // OpenGL rows run bottom up
+            for (int i = 0; i < kW * 4; ++i) spec.samples.push_back(pixels[(kH - 1 - y) * kW * 4 + i]);
+        return murlo_test::WritePng(path, spec);
     }
     void NewFloor(int floorNumber) {
         DungeonMake::SetClockSource([floorNumber] { return std::time_t(500000 + floorNumber); });

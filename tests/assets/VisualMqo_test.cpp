@@ -1,0 +1,200 @@
+// Every generated model against what the game's reader accepts and how the
+// drawing code poses it, and the writer's own checker against broken files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "assets/Manifest.h"
+#include "assets/visual/MqoBuilder.h"
+#include "assets/visual/MqoCheck.h"
+#include "support/TestSupport.h"
+
+using namespace murlo_assets;
+
+namespace {
+
+MqoFile LoadModel(const std::string& rel) {
+    return ParseMqo(murlo_test::ReadFile(std::string(MURLO_GAME_DIR) + "/" + rel));
+}
+
+struct Bounds {
+    Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f}, centre;
+};
+
+Bounds BoundsOf(const MqoObject& o) {
+    Bounds b;
+    Vec3 sum;
+    for (const Vec3& v : o.vertices) {
+        b.lo = {std::min(b.lo.x, v.x), std::min(b.lo.y, v.y), std::min(b.lo.z, v.z)};
+        b.hi = {std::max(b.hi.x, v.x), std::max(b.hi.y, v.y), std::max(b.hi.z, v.z)};
+        sum = sum + v;
+    }
+    b.centre = sum * (1.0f / std::max<size_t>(1, o.vertices.size()));
+    return b;
+}
+
+}  // namespace
+
+TEST(VisualMqo, EveryModelKeepsTheReadersRules) {
+    for (const AssetEntry& e : VisualManifest()) {
+        if (e.kind != AssetKind::Mqo) continue;
+        SCOPED_TRACE(e.path);
+        const std::string text = murlo_test::ReadFile(std::string(MURLO_GAME_DIR) + "/" + e.path);
+        ASSERT_FALSE(text.empty());
+        MqoFile f = ParseMqo(text);
+        for (const auto& p : f.problems) ADD_FAILURE() << p;
+        EXPECT_EQ(static_cast<int>(f.objects.size()), e.objects);
+        EXPECT_EQ(Extent(f), 1.0f);
+        // No exponents, no placement lines, no texture paths, one blank after the keywords.
+        EXPECT_EQ(text.find("e-"), std::string::npos);
+        EXPECT_EQ(text.find("translation"), std::string::npos);
+        EXPECT_EQ(text.find("tex("), std::string::npos);
+        EXPECT_EQ(text.find("Object  "), std::string::npos);
+        bool translucent = false;
+        for (const auto& m : f.materials) {
+            EXPECT_LE(m.power, 70) << m.name;
+            translucent |= m.col.a < 1;
+        }
+        EXPECT_EQ(translucent, e.translucent);
+        for (const auto& o : f.objects) {
+            EXPECT_FALSE(o.faces.empty()) << o.name;
+            // Closed shapes wound counter-clockwise from outside enclose a positive volume.
+            EXPECT_GT(SignedVolume(o), 0) << o.name;
+        }
+    }
+}
+
+TEST(VisualMqo, PartsSitWhereTheDrawingMovesThem) {
+    {
+        // Grub: middle, head, rear in this order along +z; resting on y = -0.4.
+        MqoFile f = LoadModel("model/boosy/boosy.mqo");
+        ASSERT_EQ(f.objects.size(), 3u);
+        Bounds mid = BoundsOf(f.objects[0]), head = BoundsOf(f.objects[1]), rear = BoundsOf(f.objects[2]);
+        EXPECT_GT(head.centre.z, mid.centre.z);
+        EXPECT_GT(mid.centre.z, rear.centre.z);
+        EXPECT_NEAR(std::min({mid.lo.y, rear.lo.y}), -0.4f, 0.05f);
+    }
+    {
+        // Charger: the legs hang below the body, one pair in front, one behind.
+        MqoFile f = LoadModel("model/doosy/doosy.mqo");
+        ASSERT_EQ(f.objects.size(), 3u);
+        Bounds body = BoundsOf(f.objects[0]), front = BoundsOf(f.objects[1]), back = BoundsOf(f.objects[2]);
+        EXPECT_LT(front.lo.y, body.lo.y);
+        EXPECT_GT(front.centre.z, 0);
+        EXPECT_LT(back.centre.z, 0);
+        EXPECT_GT(body.hi.z - body.lo.z, 2 * (body.hi.y - body.lo.y)) << "a low, long body";
+    }
+    {
+        // Lantern: both objects centred on the y axis; the shell encloses the core.
+        MqoFile f = LoadModel("model/poosy/poosy.mqo");
+        ASSERT_EQ(f.objects.size(), 2u);
+        for (const auto& o : f.objects) {
+            Bounds b = BoundsOf(o);
+            EXPECT_NEAR(b.centre.x, 0, 0.01f) << o.name;
+            EXPECT_NEAR(b.centre.z, 0, 0.01f) << o.name;
+            EXPECT_NEAR(b.lo.x, -b.hi.x, 0.05f) << o.name;
+        }
+        Bounds core = BoundsOf(f.objects[0]), shell = BoundsOf(f.objects[1]);
+        EXPECT_GT(shell.hi.y, core.hi.y);
+        EXPECT_GT(shell.hi.x, core.hi.x);
+    }
+    {
+        // Lurcher: legs below the hips, torso above them, the head on top,
+        // centred on the y axis so that it turns in place.
+        MqoFile f = LoadModel("model/zoosy/zoosy.mqo");
+        ASSERT_EQ(f.objects.size(), 3u);
+        Bounds legs = BoundsOf(f.objects[0]), torso = BoundsOf(f.objects[1]), head = BoundsOf(f.objects[2]);
+        EXPECT_LT(legs.lo.y, 0);
+        EXPECT_GT(torso.centre.y, legs.centre.y);
+        EXPECT_GT(head.lo.y, torso.centre.y);
+        EXPECT_EQ(head.hi.y, 1.0f);
+        EXPECT_NEAR(head.centre.x, 0, 0.02f);
+        EXPECT_NEAR(head.centre.z, 0, 0.1f);
+    }
+    {
+        // Heart: the shell hangs around the origin; each core part hangs from it
+        // down to a point, so that flipped about x it stands as a needle.
+        MqoFile f = LoadModel("model/melpaims/melpaims.mqo");
+        ASSERT_EQ(f.objects.size(), 5u);
+        Bounds shell = BoundsOf(f.objects[0]);
+        EXPECT_GT(shell.hi.y, 0.3f);
+        EXPECT_LT(shell.lo.y, -0.8f);
+        for (int i = 1; i <= 4; ++i) {
+            Bounds part = BoundsOf(f.objects[i]);
+            EXPECT_LE(part.hi.y, 0.05f) << i;
+            EXPECT_LT(part.lo.y, -0.8f) << i;
+            // Parts 1 and 3 open toward -z, 2 and 4 toward +z.
+            EXPECT_EQ(part.centre.z < 0, i % 2 == 1) << i;
+        }
+    }
+    // Every shot points its tip along -z.
+    for (int i = 1; i <= 5; ++i) {
+        MqoFile f = LoadModel("model/bullet/Ebullet" + std::to_string(i) + ".mqo");
+        float minZ = 0;
+        for (const auto& o : f.objects) minZ = std::min(minZ, BoundsOf(o).lo.z);
+        EXPECT_EQ(minZ, -1.0f) << i;
+    }
+}
+
+TEST(VisualMqo, CheckerRejectsWhatTheReaderWouldMisread) {
+    MqoModel good;
+    good.AddMaterial({"skin", {1, 1, 1, 1}});
+    good.BeginObject("cube");
+    good.Box({-1, -1, -1}, {1, 1, 1}, 0);
+    const std::string text = good.Text();
+    ASSERT_TRUE(ParseMqo(text).problems.empty());
+    struct Case {
+        const char* what;
+        std::string from, to;
+    };
+    const Case cases[] = {
+        {"exponent", "1.000000 1.000000 1.000000", "1e0 1.000000 1.000000"},
+        {"name with a slash", "\"cube\"", "\"a/cube\""},
+        {"brace after a value", "\t}\n}\n", "\t} }\n"},
+        {"power above 70", "power(10.000000)", "power(90.000000)"},
+        {"face of five", "4 V(0 2 3 1)", "5 V(0 2 3 1 4)"},
+        {"index out of range", "V(0 2 3 1)", "V(0 2 3 9)"},
+        {"not scaled to 1", "1.000000 1.000000 1.000000", "0.500000 0.500000 0.500000"},
+    };
+    for (const Case& c : cases) {
+        std::string bad = text;
+        size_t p = bad.find(c.from);
+        ASSERT_NE(p, std::string::npos) << c.what;
+        bad.replace(p, c.from.size(), c.to);
+        if (std::string(c.what) == "not scaled to 1") {
+            // Halve every number, so that no coordinate stays at 1.
+            bad = text;
+            for (size_t q; (q = bad.find("1.000000")) != std::string::npos;) bad.replace(q, 8, "0.500000");
+        }
+        EXPECT_FALSE(ParseMqo(bad).problems.empty()) << c.what;
+    }
+}
+
+TEST(VisualMqo, PrimitivesAreClosedAndFaceOutward) {
+    MqoModel m;
+    m.AddMaterial({"m", {1, 1, 1, 1}});
+    m.BeginObject("ellipsoid");
+    m.Ellipsoid({0.5f, 0, 0}, {0.5f, 0.25f, 0.25f}, 0, 24, 48);
+    m.BeginObject("tube");
+    m.Tube({{{0, 0, 0}, 0.5f}, {{0, 0, 1}, 0.5f}}, 0, 48);  // a cylinder, capped
+    m.BeginObject("cone");
+    m.Tube({{{0, 0, 1}, 0}, {{0, 0, 0}, 0.5f}}, 0, 48);  // drawn from its point
+    MqoFile f = ParseMqo(m.Text());
+    ASSERT_EQ(f.objects.size(), 3u);
+    // After scaling by 1 (the tube already reaches z = 1) the volumes are the solids' own.
+    EXPECT_NEAR(SignedVolume(f.objects[0]), 4.0 / 3 * M_PI * 0.5 * 0.25 * 0.25, 0.002);
+    EXPECT_NEAR(SignedVolume(f.objects[1]), M_PI * 0.25, 0.005);
+    EXPECT_NEAR(SignedVolume(f.objects[2]), M_PI * 0.25 / 3, 0.005);
+    // Every face's normal points away from its object's axis or centre.
+    for (const auto& o : f.objects) {
+        Bounds b = BoundsOf(o);
+        for (const auto& face : o.faces) {
+            Vec3 p0 = o.vertices[face.v[0]], p1 = o.vertices[face.v[1]], p2 = o.vertices[face.v[2]];
+            Vec3 n = Cross(p1 - p0, p2 - p0);
+            Vec3 mid = (p0 + p1 + p2) * (1.0f / 3);
+            Vec3 centre = b.centre;
+            EXPECT_GT(Dot(n, mid - centre), 0) << o.name;
+        }
+    }
+}
