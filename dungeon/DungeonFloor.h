@@ -72,6 +72,15 @@ private:
     // The counting form of a position's cell, used by the door, stair and
     // visibility queries: never negative.
     void CountingCell(const float pos[3], int* row, int* col) const;
+    // Where a position lies in its cell, in half-cell units: r toward row + 1,
+    // s toward column + 1, y up, each -1..1 inside the cell. The cell comes
+    // from getWorldtoMap; with clampToMap it is moved to the nearest map cell
+    // (r and s stay measured from the unclamped one).
+    struct LocalPoint {
+        int row, col;
+        float r, s, y;
+    };
+    LocalPoint Localise(const float pos[3], bool clampToMap) const;
     bool InMap(int row, int col) const;
     void CompileLists();
 

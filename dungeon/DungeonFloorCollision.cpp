@@ -88,14 +88,31 @@ int DungeonFloor::Collision(_Collision* query, float out[3]) const {
     }
 }
 
+DungeonFloor::LocalPoint DungeonFloor::Localise(const float pos[3], bool clampToMap) const {
+    const float h = static_cast<float>(halfCell);
+    float p[3] = {pos[0], pos[1], pos[2]};
+    int cell[3];
+    getWorldtoMap(p, cell);
+    LocalPoint lp;
+    lp.row = cell[0];
+    lp.col = cell[2];
+    lp.r = pos[0] / h - static_cast<float>(2 * cell[0]);
+    lp.s = -pos[2] / h - static_cast<float>(2 * cell[2]);
+    lp.y = pos[1] / h;
+    if (clampToMap) {
+        if (lp.row >= rows) lp.row = rows - 1;
+        if (lp.col >= cols) lp.col = cols - 1;
+        if (lp.row < 0) lp.row = 0;
+        if (lp.col < 0) lp.col = 0;
+    }
+    return lp;
+}
+
 int DungeonFloor::Col_Sphere(_Collision* q, float out[3]) const {
     const float h = static_cast<float>(halfCell);
-    int cell[3];
-    getWorldtoMap(q->pos, cell);
-    const int row = cell[0], col = cell[2];
-    const float r = q->pos[0] / h - static_cast<float>(2 * row);
-    const float s = -q->pos[2] / h - static_cast<float>(2 * col);
-    const float yq = q->pos[1] / h;
+    const LocalPoint lp = Localise(q->pos, false);
+    const int row = lp.row, col = lp.col;
+    const float r = lp.r, s = lp.s, yq = lp.y;
     const float R = q->shape.sphere.radius / h;
     CellFrame f = {CellCode(row, col), CellCode(row, col + 1), CellCode(row, col - 1),
                    CellCode(row + 1, col), CellCode(row - 1, col)};
@@ -191,16 +208,9 @@ int DungeonFloor::Col_Cylinder(_Collision* q, float out[3]) const {
     const float points[3][3] = {{axis[0], axis[1], axis[2]}, {0.0f, 0.0f, 0.0f},
                                 {-axis[0], -axis[1], -axis[2]}};
 
-    int cell[3];
-    getWorldtoMap(q->pos, cell);
-    const float r = q->pos[0] / h - static_cast<float>(2 * cell[0]);
-    const float s = -q->pos[2] / h - static_cast<float>(2 * cell[2]);
-    const float yq = q->pos[1] / h;
-    int row = cell[0], col = cell[2];
-    if (row >= rows) row = rows - 1;
-    if (col >= cols) col = cols - 1;
-    if (row < 0) row = 0;
-    if (col < 0) col = 0;
+    const LocalPoint lp = Localise(q->pos, true);
+    const int row = lp.row, col = lp.col;
+    const float r = lp.r, s = lp.s, yq = lp.y;
     CellFrame f = {CloseStairSides(CellCode(row, col)), CellCode(row, col + 1),
                    CellCode(row, col - 1), CellCode(row + 1, col), CellCode(row - 1, col)};
     const int v = CloseStairNeighbours(f, q->passFlag != 0, heading);
@@ -253,16 +263,9 @@ int DungeonFloor::Col_Cylinder(_Collision* q, float out[3]) const {
 
 int DungeonFloor::Col_Cube(_Collision* q, float out[3]) const {
     const float h = static_cast<float>(halfCell);
-    int cell[3];
-    getWorldtoMap(q->pos, cell);
-    const float r = q->pos[0] / h - static_cast<float>(2 * cell[0]);
-    const float s = -q->pos[2] / h - static_cast<float>(2 * cell[2]);
-    const float yq = q->pos[1] / h;
-    int row = cell[0], col = cell[2];
-    if (row >= rows) row = rows - 1;
-    if (col >= cols) col = cols - 1;
-    if (row < 0) row = 0;
-    if (col < 0) col = 0;
+    const LocalPoint lp = Localise(q->pos, true);
+    const int row = lp.row, col = lp.col;
+    const float r = lp.r, s = lp.s, yq = lp.y;
     const int v = CellCode(row, col);
     // A box meets only the plain walls of its own cell, its floor and ceiling.
     const bool wall1 = (v & WALL_COL_PLUS) && !(v & DOOR_COL_PLUS);

@@ -45,9 +45,14 @@ FT_Face GetFace(const char* path, int pixelSize) {
 
 }  // namespace
 
-int TextWidth(const char* fontPath, int pixelSize, const std::string& text) {
-    FT_Face face = GetFace(fontPath, pixelSize);
-    if (!face) return 0;
+namespace {
+
+// Lays out a line glyph by glyph with kerning: loads each glyph into
+// face->glyph and calls place(pen) with the pen position in 26.6 units; a
+// glyph that fails to load, or that place() refuses, does not advance the pen.
+// Returns the pen's end position.
+template <typename Place>
+long LayOutLine(FT_Face face, const std::string& text, Place place) {
     long pen = 0;
     FT_UInt prev = 0;
     for (unsigned char ch : text) {
@@ -58,9 +63,19 @@ int TextWidth(const char* fontPath, int pixelSize, const std::string& text) {
             pen += k.x;
         }
         if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT) != 0) continue;
+        if (!place(pen)) continue;
         pen += face->glyph->advance.x;
         prev = gi;
     }
+    return pen;
+}
+
+}  // namespace
+
+int TextWidth(const char* fontPath, int pixelSize, const std::string& text) {
+    FT_Face face = GetFace(fontPath, pixelSize);
+    if (!face) return 0;
+    const long pen = LayOutLine(face, text, [](long) { return true; });
     return static_cast<int>((pen + 63) / 64);
 }
 
@@ -73,17 +88,8 @@ bool RenderText(const char* fontPath, int pixelSize, const std::string& text, Ma
     m.w = std::max(1, TextWidth(fontPath, pixelSize, text));
     m.h = ascender - descender;
     m.v.assign(static_cast<size_t>(m.w) * m.h, 0.0f);
-    long pen = 0;
-    FT_UInt prev = 0;
-    for (unsigned char ch : text) {
-        FT_UInt gi = FT_Get_Char_Index(face, ch);
-        if (prev && gi && FT_HAS_KERNING(face)) {
-            FT_Vector k;
-            FT_Get_Kerning(face, prev, gi, FT_KERNING_DEFAULT, &k);
-            pen += k.x;
-        }
-        if (FT_Load_Glyph(face, gi, FT_LOAD_DEFAULT) != 0) continue;
-        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
+    LayOutLine(face, text, [&](long pen) {
+        if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) return false;
         const FT_Bitmap& bm = face->glyph->bitmap;
         int ox = static_cast<int>(pen / 64) + face->glyph->bitmap_left;
         int oy = ascender - face->glyph->bitmap_top;
@@ -95,9 +101,8 @@ bool RenderText(const char* fontPath, int pixelSize, const std::string& text, Ma
                 float& d = m.v[static_cast<size_t>(y) * m.w + x];
                 d = std::min(1.0f, d + cov);
             }
-        pen += face->glyph->advance.x;
-        prev = gi;
-    }
+        return true;
+    });
     *out = std::move(m);
     return true;
 }
