@@ -99,6 +99,22 @@ void RandomPosition(std::mt19937& rng, const TestFloor& t, float pos[3], float h
     pos[2] = -z(rng);
 }
 
+// The push-out's answer against the overlap it started from: a shape clear of
+// every wall comes back unchanged with result 0, an overlapping one with 1.
+void CheckAnswer(float before, int result, const float pos[3], const float out[3], int* touched,
+                 int* untouched) {
+    if (before < -1e-4f) {
+        ++*untouched;
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(out[0], pos[0]);
+        ASSERT_EQ(out[1], pos[1]);
+        ASSERT_EQ(out[2], pos[2]);
+    } else if (before > 1e-4f) {
+        ++*touched;
+        ASSERT_EQ(result, 1);
+    }
+}
+
 }  // namespace
 
 TEST(DungeonFloorCollision, SpherePushOutProperties) {
@@ -119,16 +135,8 @@ TEST(DungeonFloorCollision, SpherePushOutProperties) {
             float after = Penetration(t.floor, f.row, f.col, v, out[0] / 2 - 2 * f.row,
                                       -out[2] / 2 - 2 * f.col, out[1] / 2, out[1] / 2, R);
             ASSERT_LE(after, 1e-4f) << pos[0] << "," << pos[1] << "," << pos[2] << " R " << R;
-            if (before < -1e-4f) {
-                ++untouched;
-                ASSERT_EQ(result, 0);
-                ASSERT_EQ(out[0], pos[0]);
-                ASSERT_EQ(out[1], pos[1]);
-                ASSERT_EQ(out[2], pos[2]);
-            } else if (before > 1e-4f) {
-                ++touched;
-                ASSERT_EQ(result, 1);
-            }
+            CheckAnswer(before, result, pos, out, &touched, &untouched);
+            if (::testing::Test::HasFatalFailure()) return;
         }
     });
     EXPECT_GT(touched, 1000);
@@ -160,16 +168,8 @@ TEST(DungeonFloorCollision, BodyCylinderPushOutProperties) {
             float after = Penetration(t.floor, f.row, f.col, v, out[0] / 2 - 2 * f.row,
                                       -out[2] / 2 - 2 * f.col, oy - half, oy + half, R);
             ASSERT_LE(after, 1e-4f) << pos[0] << "," << pos[1] << "," << pos[2] << " yaw " << q.yaw;
-            if (before < -1e-4f) {
-                ++untouched;
-                ASSERT_EQ(result, 0);
-                ASSERT_EQ(out[0], pos[0]);
-                ASSERT_EQ(out[1], pos[1]);
-                ASSERT_EQ(out[2], pos[2]);
-            } else if (before > 1e-4f) {
-                ++touched;
-                ASSERT_EQ(result, 1);
-            }
+            CheckAnswer(before, result, pos, out, &touched, &untouched);
+            if (::testing::Test::HasFatalFailure()) return;
         }
     });
     EXPECT_GT(touched, 1000);
