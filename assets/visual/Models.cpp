@@ -210,10 +210,12 @@ bool Zoosy(const std::string& path) {
     return m.Write(path);
 }
 
-// The dungeon's heart, hanging from the ceiling; the drawing turns it 90
-// degrees about y, so its eye looks along -x. Its four core parts hang from
-// the origin and roll about the x axis: parts 1 and 3 swing toward -z, 2 and
-// 4 toward +z, so each curves the way it opens; flipped, they are needles.
+// The dungeon's heart, hanging from the ceiling. Its yaw is the negated
+// sight yaw and the drawing turns it a further 90 degrees about y, so the
+// side that faces the player is +x: the eye sits there. Its four core parts
+// hang from the origin and roll about the x axis: parts 1 and 3 swing toward
+// -z, 2 and 4 toward +z, so each curves the way it opens; flipped, they are
+// needles.
 bool Melpaims(const std::string& path) {
     MqoModel m;
     int flesh = m.AddMaterial(Mat("heart_flesh", {0.50f, 0.08f, 0.13f, 1}, 0.9f, 0.5f, 0.05f, 0.6f, 40));
@@ -243,10 +245,10 @@ bool Melpaims(const std::string& path) {
                         vein, 4, 6);
         }
     }
-    m.Ellipsoid(V(-0.40f, -0.10f, 0), V(0.05f, 0.13f, 0.17f), eye, 8, 12);
-    m.Ellipsoid(V(-0.415f, -0.10f, 0), V(0.03f, 0.12f, 0.025f), lid, 4, 8);  // the slit pupil
-    m.Ellipsoid(V(-0.38f, 0.04f, 0), V(0.06f, 0.04f, 0.2f), lid, 5, 10);
-    m.Ellipsoid(V(-0.38f, -0.24f, 0), V(0.06f, 0.04f, 0.2f), lid, 5, 10);
+    m.Ellipsoid(V(0.40f, -0.10f, 0), V(0.05f, 0.13f, 0.17f), eye, 8, 12);
+    m.Ellipsoid(V(0.415f, -0.10f, 0), V(0.03f, 0.12f, 0.025f), lid, 4, 8);  // the slit pupil
+    m.Ellipsoid(V(0.38f, 0.04f, 0), V(0.06f, 0.04f, 0.2f), lid, 5, 10);
+    m.Ellipsoid(V(0.38f, -0.24f, 0), V(0.06f, 0.04f, 0.2f), lid, 5, 10);
 
     for (int part = 1; part <= 4; ++part) {
         m.BeginObject("core" + std::to_string(part));

@@ -137,6 +137,51 @@ TEST(VisualMqo, PartsSitWhereTheDrawingMovesThem) {
     }
 }
 
+// Each creature turns toward the player through its yaw: the walkers take
+// 180 - sight yaw and are drawn turned by it; the heart's shell takes
+// -sight yaw and is drawn turned a further 90 degrees. Its eyes must end up
+// on the side that faces the player.
+TEST(VisualMqo, EyesFaceThePlayerAsTheDrawingTurnsThem) {
+    struct Case {
+        const char* path;
+        const char* eyeMaterial;
+        float yawFromSight;  // the yaw is this plus sight * sightSign
+        float sightSign;
+        float extraTurn;     // the drawing's own turn about y after the yaw
+    };
+    const Case cases[] = {
+        {"model/boosy/boosy.mqo", "eye_red", 180, -1, 0},
+        {"model/doosy/doosy.mqo", "eye_amber", 180, -1, 0},
+        {"model/zoosy/zoosy.mqo", "eye_orange", 180, -1, 0},
+        {"model/melpaims/melpaims.mqo", "heart_eye", 0, -1, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        MqoFile f = LoadModel(c.path);
+        int eye = -1;
+        for (size_t i = 0; i < f.materials.size(); ++i)
+            if (f.materials[i].name == c.eyeMaterial) eye = static_cast<int>(i);
+        ASSERT_GE(eye, 0);
+        Vec3 sum;
+        int n = 0;
+        for (const auto& o : f.objects)
+            for (const auto& face : o.faces)
+                if (face.material == eye)
+                    for (int k = 0; k < face.n; ++k) sum = sum + o.vertices[face.v[k]], ++n;
+        ASSERT_GT(n, 0);
+        const Vec3 e = sum * (1.0f / n);
+        for (float sight : {0.0f, 70.0f, 160.0f, 250.0f}) {
+            // glRotatef(a, 0, 1, 0) takes (x, z) to (x cos a + z sin a, -x sin a + z cos a).
+            const double a = (c.yawFromSight + c.sightSign * sight + c.extraTurn) * M_PI / 180;
+            const double wx = e.x * std::cos(a) + e.z * std::sin(a), wz = -e.x * std::sin(a) + e.z * std::cos(a);
+            // The view direction of the sight yaw: (sin, -cos) in x and z.
+            const double s = sight * M_PI / 180;
+            const double toward = (wx * std::sin(s) - wz * std::cos(s)) / std::hypot(wx, wz);
+            EXPECT_GT(toward, 0.9) << "sight yaw " << sight;
+        }
+    }
+}
+
 TEST(VisualMqo, CheckerRejectsWhatTheReaderWouldMisread) {
     MqoModel good;
     good.AddMaterial({"skin", {1, 1, 1, 1}});
