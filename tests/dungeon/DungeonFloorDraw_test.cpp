@@ -25,18 +25,18 @@ const int kW = 800, kH = 600;
 
 // A 64 x 64 checker of a colour and its half.
 bool WriteChecker(const std::string& path, int r, int g, int b) {
-    murlo_test::PngSpec spec;
-    spec.width = spec.height = 64;
-    spec.colorType = 6;
+    murlo_test::PngPicture picture;
+    picture.width = picture.height = 64;
+    picture.colorType = 6;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             bool dark = ((x / 8) + (y / 8)) % 2;
-            spec.samples.push_back(static_cast<unsigned>(dark ? r / 2 : r));
-            spec.samples.push_back(static_cast<unsigned>(dark ? g / 2 : g));
-            spec.samples.push_back(static_cast<unsigned>(dark ? b / 2 : b));
-            spec.samples.push_back(255);
+            picture.samples.push_back(static_cast<unsigned>(dark ? r / 2 : r));
+            picture.samples.push_back(static_cast<unsigned>(dark ? g / 2 : g));
+            picture.samples.push_back(static_cast<unsigned>(dark ? b / 2 : b));
+            picture.samples.push_back(255);
         }
-    return murlo_test::WritePng(path, spec);
+    return murlo_test::WritePng(path, picture);
 }
 
 struct Rgb {
@@ -130,14 +130,14 @@ protected:
         return {m.r / n, m.g / n, m.b / n};
     }
     bool SaveScreenshot(const std::string& path) const {
-        murlo_test::PngSpec spec;
-        spec.width = kW;
-        spec.height = kH;
-        spec.colorType = 6;
-        spec.samples.reserve(pixels.size());
+        murlo_test::PngPicture picture;
+        picture.width = kW;
+        picture.height = kH;
+        picture.colorType = 6;
+        picture.samples.reserve(pixels.size());
         for (int y = 0; y < kH; ++y)  // OpenGL rows run bottom up
-            for (int i = 0; i < kW * 4; ++i) spec.samples.push_back(pixels[(kH - 1 - y) * kW * 4 + i]);
-        return murlo_test::WritePng(path, spec);
+            for (int i = 0; i < kW * 4; ++i) picture.samples.push_back(pixels[(kH - 1 - y) * kW * 4 + i]);
+        return murlo_test::WritePng(path, picture);
     }
     void NewFloor(int floorNumber) {
         DungeonMake::SetClockSource([floorNumber] { return std::time_t(500000 + floorNumber); });

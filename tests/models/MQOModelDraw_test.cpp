@@ -99,11 +99,11 @@ protected:
 
 // Writes a w x h PNG filled with one RGBA colour.
 bool WritePng(const std::string& path, unsigned w, unsigned h, const unsigned char rgba[4]) {
-    murlo_test::PngSpec spec;
-    spec.width = w;
-    spec.height = h;
-    for (unsigned i = 0; i < w * h; ++i) spec.samples.insert(spec.samples.end(), rgba, rgba + 4);
-    return murlo_test::WritePng(path, spec);
+    murlo_test::PngPicture picture;
+    picture.width = w;
+    picture.height = h;
+    for (unsigned i = 0; i < w * h; ++i) picture.samples.insert(picture.samples.end(), rgba, rgba + 4);
+    return murlo_test::WritePng(path, picture);
 }
 
 // A cube of side 10 around the origin, every face textured by `texture`.
