@@ -320,6 +320,43 @@ TEST(LoadPNGtoSDLSurface, WrapsThePixelsUnderThe2DMasks) {
     delete[] pixels;
 }
 
+// SDL 1.2 keeps a surface's pitch in 16 bits: a row of 65536 bytes or more
+// cannot be described, and a surface claiming it would show garbage.
+TEST(LoadPNGtoSDLSurface, RefusesARowTooLongForASurfacePitch) {
+    murlo_test::TempDir dir;
+    struct Case {
+        unsigned width;
+        bool loads;
+    } cases[] = {{16383, true}, {16384, false}, {20000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        PngSpec spec;
+        spec.width = c.width;
+        spec.height = 2;
+        spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        spec.samples.assign(static_cast<size_t>(c.width) * 2 * 4, 0x80);
+        const std::string path = dir / "wide.png";
+        ASSERT_TRUE(murlo_test::WritePng(path, spec));
+
+        SDL_Surface* surface = nullptr;
+        testing::internal::CaptureStdout();
+        const int result = LoadPNGtoSDLSurface(path.c_str(), &surface);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.loads) {
+            ASSERT_EQ(result, 0) << out;
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(surface->pitch, static_cast<int>(c.width * 4));
+            unsigned char* pixels = static_cast<unsigned char*>(surface->pixels);
+            SDL_FreeSurface(surface);
+            delete[] pixels;
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(surface, nullptr);
+            EXPECT_EQ(out.rfind("CreateRGBSurface failure: ", 0), 0u) << out;
+        }
+    }
+}
+
 TEST(LoadPNGtoSDLSurface, NamesThePathOfAFailedLoad) {
     murlo_test::TempDir dir;
     const std::string path = dir / "absent.png";
