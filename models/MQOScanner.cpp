@@ -14,9 +14,10 @@ bool EndsWord(unsigned char c) {
            c == ')';
 }
 
-// Bytes allowed between the quotes of a name.
+// Bytes allowed between the quotes of a name. strchr finds the terminator
+// for a NUL byte, which is no name character.
 bool IsNameChar(unsigned char c) {
-    return IsLetter(c) || IsDigit(c) || std::strchr("_.-[]~(){}", c) != nullptr;
+    return IsLetter(c) || IsDigit(c) || (c != 0 && std::strchr("_.-[]~(){}", c) != nullptr);
 }
 
 enum MatchKind {

@@ -51,6 +51,13 @@ std::vector<std::string> SplitWords(const std::string& text) {
     return words;
 }
 
+// The forms are exact: words joined by one blank, nothing before or after.
+bool SingleSpaced(const std::string& text, const std::vector<std::string>& words) {
+    std::string joined;
+    for (const std::string& word : words) joined += (joined.empty() ? "" : " ") + word;
+    return joined == text;
+}
+
 bool IsAlias(const std::string& word) { return !word.empty() && word != "all" && word.find('"') == std::string::npos; }
 
 bool ParseVolume(const std::string& word, int* volume) {
@@ -67,16 +74,14 @@ bool ParseVolume(const std::string& word, int* volume) {
 
 // open "<path>" alias <alias> [type mpegvideo]
 bool ParseOpen(const std::string& line, Request* request) {
-    size_t i = line.find("open") + 4;
-    if (i >= line.size() || !IsBlank(line[i])) return false;
-    while (i < line.size() && IsBlank(line[i])) ++i;
-    if (i >= line.size() || line[i] != '"') return false;
+    if (line.compare(0, 6, "open \"") != 0) return false;
+    size_t i = 5;
     size_t close = line.find('"', i + 1);
     if (close == std::string::npos) return false;
     request->path = line.substr(i + 1, close - i - 1);
     std::string rest = line.substr(close + 1);
-    if (!rest.empty() && !IsBlank(rest[0])) return false;
     std::vector<std::string> w = SplitWords(rest);
+    if (rest.empty() || rest[0] != ' ' || !SingleSpaced(rest.substr(1), w)) return false;
     bool plain = w.size() == 2;
     bool typed = w.size() == 4 && w[2] == "type" && w[3] == "mpegvideo";
     if (!(plain || typed) || w[0] != "alias" || !IsAlias(w[1])) return false;
@@ -90,6 +95,7 @@ bool Parse(const std::string& line, Request* request) {
     std::vector<std::string> w = SplitWords(line);
     if (w.empty()) return false;
     if (w[0] == "open") return ParseOpen(line, request);
+    if (!SingleSpaced(line, w)) return false;
     if (w.size() == 2 && (w[0] == "stop" || w[0] == "close")) {
         bool stop = w[0] == "stop";
         if (w[1] == "all") {

@@ -13,7 +13,8 @@
 //   close <alias>                               stop it and release it
 //   stop all / close all                        the same for every open alias
 //
-// Words are separated by blanks; <alias> is one word and never "all". Each
+// Words are separated by one blank, with none before the first or after the
+// last; <alias> is one word and never "all". Each
 // alias is one sound loaded into memory and one mixer channel of its own,
 // so different aliases sound together and "stop", "seek ... to start",
 // "play" restarts an effect at once. Its left and right volumes (1000 at

@@ -151,10 +151,17 @@ int LoadPNGtoSDLSurface(const char* path, SDL_Surface** out) {
         std::printf("png load error:%s\n", path);
         return -1;
     }
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceFrom(data, static_cast<int>(width), static_cast<int>(height),
-                                 static_cast<int>((rowbytes / width) * 8), static_cast<int>(rowbytes),
-                                 kMaskR, kMaskG, kMaskB, kMaskA);
+    // SDL 1.2 holds the pitch in 16 bits and would silently cut a longer row,
+    // leaving a surface whose rows are not where it says they are.
+    SDL_Surface* surface = nullptr;
+    if (rowbytes > 0xFFFFu) {
+        SDL_SetError("Width or height is too large");
+    } else {
+        surface = SDL_CreateRGBSurfaceFrom(data, static_cast<int>(width), static_cast<int>(height),
+                                           static_cast<int>((rowbytes / width) * 8),
+                                           static_cast<int>(rowbytes), kMaskR, kMaskG, kMaskB,
+                                           kMaskA);
+    }
     if (surface == nullptr) {
         std::printf("CreateRGBSurface failure: %s\n", SDL_GetError());
         delete[] data;

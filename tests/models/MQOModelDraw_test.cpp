@@ -99,11 +99,11 @@ protected:
 
 // Writes a w x h PNG filled with one RGBA colour.
 bool WritePng(const std::string& path, unsigned w, unsigned h, const unsigned char rgba[4]) {
-    murlo_test::PngSpec spec;
-    spec.width = w;
-    spec.height = h;
-    for (unsigned i = 0; i < w * h; ++i) spec.samples.insert(spec.samples.end(), rgba, rgba + 4);
-    return murlo_test::WritePng(path, spec);
+    murlo_test::PngPicture picture;
+    picture.width = w;
+    picture.height = h;
+    for (unsigned i = 0; i < w * h; ++i) picture.samples.insert(picture.samples.end(), rgba, rgba + 4);
+    return murlo_test::WritePng(path, picture);
 }
 
 // A cube of side 10 around the origin, every face textured by `texture`.
@@ -217,6 +217,46 @@ TEST_F(MQOModelDrawTest, FacesWithBadIndicesAreSkippedAndNotMeasured) {
         EXPECT_FLOAT_EQ(model.extent, c.extent) << c.what;
         EXPECT_EQ(Feedback([&] { model.Draw(); }).size(), c.drawn) << c.what;
     }
+}
+
+TEST_F(MQOModelDrawTest, EachVertexCarriesItsOwnTextureCoordinates) {
+    // Every vertex of the triangle and of the quad has its own u, v pair:
+    // a drawn vertex must carry the pair given at its place in the face.
+    ASSERT_EQ(Load("Object \"o\" {\n"
+                   "\tvertex 7 {\n\t\t0 0 0\n\t\t4 0 0\n\t\t0 4 0\n"
+                   "\t\t-4 -4 0\n\t\t-2 -4 0\n\t\t-2 -2 0\n\t\t-4 -2 0\n\t}\n"
+                   "\tface 2 {\n"
+                   "\t\t3 V(0 1 2) UV(0.1 0.2 0.3 0.4 0.5 0.6)\n"
+                   "\t\t4 V(3 4 5 6) UV(0.11 0.12 0.13 0.14 0.15 0.16 0.17 0.18)\n"
+                   "\t}\n"
+                   "}\n"),
+              0);
+    struct Expected {
+        float x, y, s, t;
+    };
+    // Positions after the scale by 1 / 4.
+    const Expected expected[] = {{0, 0, 0.1f, 0.2f},      {1, 0, 0.3f, 0.4f},
+                                 {0, 1, 0.5f, 0.6f},      {-1, -1, 0.11f, 0.12f},
+                                 {-0.5f, -1, 0.13f, 0.14f}, {-0.5f, -0.5f, 0.15f, 0.16f},
+                                 {-1, -0.5f, 0.17f, 0.18f}};
+    auto drawn = Feedback([&] { model.Draw(); });
+    ASSERT_GE(drawn.size(), 2u);
+    std::vector<bool> seen(7, false);
+    for (const Polygon& p : drawn) {
+        for (const DrawnVertex& v : p) {
+            bool found = false;
+            for (size_t i = 0; i < 7; ++i) {
+                if (std::fabs(v.x - expected[i].x) > 0.01 || std::fabs(v.y - expected[i].y) > 0.01)
+                    continue;
+                found = true;
+                seen[i] = true;
+                EXPECT_NEAR(v.s, expected[i].s, 1e-4) << i;
+                EXPECT_NEAR(v.t, expected[i].t, 1e-4) << i;
+            }
+            EXPECT_TRUE(found) << v.x << " " << v.y;
+        }
+    }
+    for (size_t i = 0; i < 7; ++i) EXPECT_TRUE(seen[i]) << i;
 }
 
 TEST_F(MQOModelDrawTest, ModelWithoutExtentKeepsItsSize) {

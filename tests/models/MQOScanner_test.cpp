@@ -95,6 +95,8 @@ TEST(MQOScanner, CutsTextByItsRules) {
         {"a longer word wins over a quoted name", "\"ab\"cd", {{WORD, "\"ab\"cd"}}},
         {"a NUL byte is a character", std::string("a\0b c", 5),
          {{WORD, std::string("a\0b", 3)}, {BL, " "}, {WORD, "c"}}},
+        {"a NUL byte between quotes is no name character", std::string("\"a\0b\"", 5),
+         {{WORD, std::string("\"a\0b\"", 5)}}},
         {"high bytes are word characters", "\xff\x80", {{WORD, "\xff\x80"}}},
     };
     for (const ScanCase& c : cases) {

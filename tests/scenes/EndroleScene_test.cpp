@@ -2,6 +2,7 @@
 // scene loop, its pages turned by real clicks, its result page composed for
 // known totals, its missing-image cases and its release after failures.
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -224,6 +225,40 @@ TEST_F(EndroleWindow, EscapeReturnsToTheTitleAndAWindowCloseQuits) {
     EXPECT_EQ(ending.Action(SCENE_ENDING), SCENE_TITLE);
     EXPECT_EQ(EndroleProbe::PageTimer(ending), timer) << "nothing is composed on the way out";
     ending.Finalize();
+}
+
+class SceneMusicWindow : public SceneWindow {};
+
+TEST_F(SceneMusicWindow, BothScenesStartTheirTrackAgainInTheTurnAfterItEnds) {
+    murlo_test::RecordingVBMP3 player;
+    Title title;
+    Endrole ending;
+    const struct {
+        const char* what;
+        std::function<int()> init;
+        std::function<int()> action;
+        std::function<void()> finalize;
+    } scenes[] = {
+        {"title", [&] { return title.Init(800, 600, false, false); }, [&] { return title.Action(SCENE_TITLE); },
+         [&] { title.Finalize(); }},
+        {"ending", [&] { return ending.Init(800, 600, 10, 5); }, [&] { return ending.Action(SCENE_ENDING); },
+         [&] { ending.Finalize(); }},
+    };
+    for (const auto& scene : scenes) {
+        SCOPED_TRACE(scene.what);
+        ASSERT_EQ(scene.init(), 0);
+        player.Clear();
+        scene.action();
+        EXPECT_EQ(player.Calls(), std::vector<std::string>{"vbmp3_getState"}) << "still playing";
+        player.SetState(0);  // the track has ended
+        player.Clear();
+        scene.action();
+        EXPECT_EQ(player.Calls(), (std::vector<std::string>{"vbmp3_getState", "vbmp3_play"}));
+        player.Clear();
+        scene.action();
+        EXPECT_EQ(player.Calls(), std::vector<std::string>{"vbmp3_getState"}) << "playing again";
+        scene.finalize();
+    }
 }
 
 constexpr char kEndroleWithoutPageFiveFile[] = "img/staff/5.png";

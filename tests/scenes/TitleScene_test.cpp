@@ -1,10 +1,14 @@
 // The real title in a window of the test process: what its Init makes and
 // what Finalize releases, after a success and after each kind of failure.
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "SceneFixtures.h"
 #include "SceneProbes.h"
 #include "SceneWindow.h"
 #include "platform/SoundCommand.h"
@@ -17,6 +21,108 @@ namespace {
 const char* const OPEN_SP = "open \"SE/sp-bullet-get.wav\" alias sp-bullet-get";
 
 class TitleWindow : public SceneWindow {};
+
+using scene_test::Picture;
+using scene_test::Point;
+
+// The largest difference of one colour channel between two pixels.
+int Distance(const scene_test::Rgba& a, const scene_test::Rgba& b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// Points where the light picture is opaque and every pixel around them differs
+// from every pixel of the title picture around them by more than `margin`, so
+// that a screenshot tells which of the two (or what blend) shows there.
+std::vector<Point> LitPoints(const Picture& title, const Picture& light, int margin) {
+    std::vector<Point> points;
+    for (int y = 1; y + 1 < light.height; y += 5) {
+        for (int x = 1; x + 1 < light.width; x += 5) {
+            bool usable = true;
+            for (int i = 0; i < 9 && usable; i++) {
+                const scene_test::Rgba& lit = light.at(x + i % 3 - 1, y + i / 3 - 1);
+                usable = lit.a == 255;
+                for (int j = 0; j < 9 && usable; j++) {
+                    usable = Distance(lit, title.at(x + j % 3 - 1, y + j / 3 - 1)) > margin;
+                }
+            }
+            if (usable) points.push_back({x, y});
+        }
+    }
+    return points;
+}
+
+// The screen the title should show with the light layer at `alpha`: the light
+// blended by its alpha over the opaque title picture.
+Picture Blend(const Picture& title, const Picture& light, int alpha) {
+    Picture blended = title;
+    for (size_t i = 0; i < blended.pixels.size(); i++) {
+        scene_test::Rgba& p = blended.pixels[i];
+        const scene_test::Rgba& l = light.pixels[i];
+        const int a = l.a == 0 ? 0 : alpha;
+        p.r = (l.r * a + p.r * (255 - a)) / 255;
+        p.g = (l.g * a + p.g * (255 - a)) / 255;
+        p.b = (l.b * a + p.b * (255 - a)) / 255;
+    }
+    return blended;
+}
+
+TEST_F(TitleWindow, TheLightLayerPulsesOverTheTitlePictureOnScreen) {
+    const Picture title = scene_test::LoadPicture("img/MURLO-title.png");
+    const Picture light = scene_test::LoadPicture("img/MURLO-title-light.png");
+    ASSERT_EQ(title.width, 800);
+    ASSERT_EQ(light.width, 800);
+    const std::vector<Point> points = LitPoints(title, light, 60);
+    ASSERT_GT(points.size(), 100u) << "the light differs from the picture under it";
+
+    Title scene;
+    ASSERT_EQ(scene.Init(800, 600, false, false), 0);
+    // Turns from entry and the light's alpha after them.
+    const struct {
+        int turns;
+        int alpha;
+    } cases[] = {{13, 130}, {26, 255}, {52, 0}};
+    int done = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "after " << c.turns << " turns");
+        for (; done < c.turns; done++) ASSERT_EQ(scene.Action(SCENE_TITLE), SCENE_TITLE);
+        ASSERT_EQ(TitleProbe::LightAlpha(scene), c.alpha);
+        const Picture expected = Blend(title, light, c.alpha);
+        const Picture shot = scene_test::GrabWindow(WindowId());
+        ASSERT_EQ(shot.width, 800);
+        ASSERT_EQ(shot.height, 600);
+        size_t shown = 0;
+        for (const Point& p : points) {
+            if (scene_test::ShowsNear(shot, p.x, p.y, expected, p.x, p.y, 10)) shown++;
+        }
+        EXPECT_GT(shown * 100, points.size() * 95) << shown << " of " << points.size();
+    }
+    scene.Finalize();
+}
+
+TEST_F(TitleWindow, EscapeThroughActionQuitsAtOnceWithoutDrawing) {
+    Title title;
+    ASSERT_EQ(title.Init(800, 600, true, false), 0);
+    ASSERT_EQ(title.Action(SCENE_TITLE), SCENE_TITLE);
+    ASSERT_EQ(TitleProbe::LightAlpha(title), 10);
+
+    SDL_Event click = {};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 100;
+    click.button.y = 550;
+    SDL_Event escape = {};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&click), 0);
+    ASSERT_EQ(SDL_PushEvent(&escape), 0);
+    ASSERT_EQ(SDL_PushEvent(&click), 0);
+    EXPECT_EQ(title.Action(SCENE_TITLE), SCENE_QUIT) << "Esc wins over the click before it";
+    EXPECT_EQ(TitleProbe::LightAlpha(title), 10) << "the turn ends before the light moves";
+    SDL_Event left;
+    ASSERT_EQ(SDL_PollEvent(&left), 1) << "the click after Esc stays queued";
+    EXPECT_EQ(left.type, SDL_MOUSEBUTTONDOWN);
+    title.Finalize();
+}
 
 TEST_F(TitleWindow, UnlockedTitleOpensItsSoundAndMusicAndFinalizeReleasesBoth) {
     murlo_test::RecordingVBMP3 player;

@@ -43,6 +43,19 @@ TEST(Geometry, ParallelLineLeavesOutputAlone) {
     }
 }
 
+// The threshold is the float nearest 1e-8, a hair below it: a line whose
+// N.D is exactly that float still meets the plane.
+TEST(Geometry, ParallelThresholdIsTheFloatEpsilon) {
+    float P[3] = {0, 5, 0}, Q[3] = {0, 0, 0}, N[3] = {0, 1, 0};
+    float D[3] = {0, 1e-8f, 1};
+    float out[3] = {7, 7, 7};
+    ASSERT_LT(static_cast<double>(1e-8f), 1e-8);
+    EXPECT_EQ(MURLO_COMMON::ClossPointRayFace(P, D, Q, N, out), 1);
+    EXPECT_NEAR(out[1], 0, kTol);
+    D[1] = std::nextafter(1e-8f, 0.0f);
+    EXPECT_EQ(MURLO_COMMON::ClossPointRayFace(P, D, Q, N, out), 0);
+}
+
 TEST(Geometry, FaceTestCountsEdgesAndCornersInsideInEitherWinding) {
     float Q[3] = {0, 0, 0}, N[3] = {0, 0, 1}, D[3] = {0, 0, -1};
     float square[4][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
@@ -120,7 +133,8 @@ TEST(Geometry, AnglesOfDirections) {
     float out[2];
     getAngles(v, out);
     EXPECT_EQ(out[0], 360.0f);  // exactly, in float
-    EXPECT_EQ(out[1], 0.0f);    // -0 compares equal
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_TRUE(std::signbit(out[1]));  // asin(-0 / len): the pitch is kept as -0
 }
 
 }  // namespace

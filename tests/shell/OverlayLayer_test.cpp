@@ -108,15 +108,27 @@ TEST_F(OverlayLayerWindow, ShowsImageRowZeroAtTheTopAndTheWholeLayerAcross) {
     SDL_Rect right = {780, 20, 20, 580};
     SDL_FillRect(work, &top, SDL_MapRGBA(work->format, 0xFF, 0, 0xFF, 0));
     SDL_FillRect(work, &right, SDL_MapRGBA(work->format, 0xFF, 0, 0, 0xFF));
+    // Opaque blue in image rows 570 to 579: only the right vertical texture
+    // ratio (600 / 1024) brings them to the same rows on screen.
+    SDL_Rect low = {0, 570, 780, 10};
+    SDL_FillRect(work, &low, SDL_MapRGBA(work->format, 0xFF, 0xFF, 0, 0));
     ASSERT_EQ(layer.Upload(), 0);
 
     ClearTo(0.0f, 0.0f, 0.0f);
     layer.Draw2D(0.0f);
     ExpectPixel(400, 5, 0, 255, 0);     // image row 5 near the top of the screen
     ExpectPixel(400, 40, 0, 0, 0);      // transparent below the band
+    ExpectPixel(400, 575, 0, 0, 255);   // the low band where the image has it
+    ExpectPixel(400, 560, 0, 0, 0);
     ExpectPixel(400, 595, 0, 0, 0);     // the bottom stays clear
     ExpectPixel(790, 300, 255, 0, 0);   // the right band reaches the right edge
     ExpectPixel(760, 300, 0, 0, 0);
+    // The quad's corners stop at (w - 1, h - 1): the last screen column and
+    // the top screen row are left as the scene had them.
+    ExpectPixel(799, 300, 0, 0, 0);
+    ExpectPixel(400, 0, 0, 0, 0);
+    ExpectPixel(798, 300, 255, 0, 0);
+    ExpectPixel(400, 1, 0, 255, 0);
 }
 
 TEST_F(OverlayLayerWindow, ATextureOnlyLayerTakesAnotherLayersSurface) {

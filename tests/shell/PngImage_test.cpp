@@ -17,7 +17,7 @@
 
 namespace {
 
-using murlo_test::PngSpec;
+using murlo_test::PngPicture;
 
 int OpenFileCount() {
     int count = 0;
@@ -33,12 +33,12 @@ unsigned Sample(unsigned x, unsigned y, unsigned c, unsigned maxValue) {
     return (x * 37 + y * 91 + c * 53 + 11) % (maxValue + 1);
 }
 
-PngSpec Pattern(unsigned w, unsigned h, int colorType, int depth, int channels) {
-    PngSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.colorType = colorType;
-    spec.bitDepth = depth;
+PngPicture Pattern(unsigned w, unsigned h, int colorType, int depth, int channels) {
+    PngPicture picture;
+    picture.width = w;
+    picture.height = h;
+    picture.colorType = colorType;
+    picture.bitDepth = depth;
     const unsigned maxValue = depth == 16 ? 255 : (1u << depth) - 1;
     for (unsigned y = 0; y < h; ++y)
         for (unsigned x = 0; x < w; ++x)
@@ -46,9 +46,9 @@ PngSpec Pattern(unsigned w, unsigned h, int colorType, int depth, int channels) 
                 unsigned v = Sample(x, y, c, maxValue);
                 // 16-bit samples of the form b * 257 read as b whether a reader
                 // strips or scales the low byte.
-                spec.samples.push_back(depth == 16 ? v * 257 : v);
+                picture.samples.push_back(depth == 16 ? v * 257 : v);
             }
-    return spec;
+    return picture;
 }
 
 struct Loaded {
@@ -70,12 +70,12 @@ void Load(const std::string& path, Loaded* l) {
 
 TEST(LoadPNG, RgbGainsAnOpaqueAlphaByte) {
     murlo_test::TempDir dir;
-    PngSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.colorType = PNG_COLOR_TYPE_RGB;
-    spec.samples = {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-    ASSERT_TRUE(murlo_test::WritePng(dir / "rgb.png", spec));
+    PngPicture picture;
+    picture.width = 3;
+    picture.height = 2;
+    picture.colorType = PNG_COLOR_TYPE_RGB;
+    picture.samples = {10, 20, 30, 40, 50, 60, 70, 80, 90, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    ASSERT_TRUE(murlo_test::WritePng(dir / "rgb.png", picture));
 
     Loaded l;
     Load(dir / "rgb.png", &l);
@@ -91,16 +91,16 @@ TEST(LoadPNG, RgbGainsAnOpaqueAlphaByte) {
 
 TEST(LoadPNG, RgbColourKeyClearsTheAlphaOfMatchingPixels) {
     murlo_test::TempDir dir;
-    PngSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.colorType = PNG_COLOR_TYPE_RGB;
-    spec.samples = {10, 20, 30, 40, 50, 60, 10, 20, 30, 1, 2, 3, 10, 20, 31, 7, 8, 9};
-    spec.hasKey = true;
-    spec.keyRed = 10;
-    spec.keyGreen = 20;
-    spec.keyBlue = 30;
-    ASSERT_TRUE(murlo_test::WritePng(dir / "key.png", spec));
+    PngPicture picture;
+    picture.width = 3;
+    picture.height = 2;
+    picture.colorType = PNG_COLOR_TYPE_RGB;
+    picture.samples = {10, 20, 30, 40, 50, 60, 10, 20, 30, 1, 2, 3, 10, 20, 31, 7, 8, 9};
+    picture.hasKey = true;
+    picture.keyRed = 10;
+    picture.keyGreen = 20;
+    picture.keyBlue = 30;
+    ASSERT_TRUE(murlo_test::WritePng(dir / "key.png", picture));
 
     Loaded l;
     Load(dir / "key.png", &l);
@@ -113,16 +113,16 @@ TEST(LoadPNG, RgbColourKeyClearsTheAlphaOfMatchingPixels) {
 
 TEST(LoadPNG, RgbaComesBackByteForByte) {
     murlo_test::TempDir dir;
-    PngSpec spec = Pattern(5, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4);
-    ASSERT_TRUE(murlo_test::WritePng(dir / "rgba.png", spec));
+    PngPicture picture = Pattern(5, 4, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4);
+    ASSERT_TRUE(murlo_test::WritePng(dir / "rgba.png", picture));
 
     Loaded l;
     Load(dir / "rgba.png", &l);
     ASSERT_EQ(l.result, 0) << l.out;
     EXPECT_EQ(l.rowbytes, 20u);
-    ASSERT_EQ(l.bytes().size(), spec.samples.size());
-    for (size_t i = 0; i < spec.samples.size(); ++i) {
-        ASSERT_EQ(l.bytes()[i], spec.samples[i]) << "byte " << i;
+    ASSERT_EQ(l.bytes().size(), picture.samples.size());
+    for (size_t i = 0; i < picture.samples.size(); ++i) {
+        ASSERT_EQ(l.bytes()[i], picture.samples[i]) << "byte " << i;
     }
 }
 
@@ -130,13 +130,13 @@ TEST(LoadPNG, RgbaComesBackByteForByte) {
 // reader gives it.
 struct ConvertCase {
     const char* name;
-    PngSpec spec;
+    PngPicture picture;
 };
 
 std::vector<ConvertCase> ConvertCases() {
     std::vector<ConvertCase> cases;
 
-    PngSpec palette = Pattern(7, 5, PNG_COLOR_TYPE_PALETTE, 4, 1);
+    PngPicture palette = Pattern(7, 5, PNG_COLOR_TYPE_PALETTE, 4, 1);
     for (unsigned i = 0; i < 16; ++i) {
         palette.palette.insert(palette.palette.end(), {static_cast<unsigned char>(i * 16),
                                                        static_cast<unsigned char>(255 - i * 9),
@@ -145,14 +145,14 @@ std::vector<ConvertCase> ConvertCases() {
     palette.paletteAlpha = {0, 40, 255, 128, 7};  // entries past 4 stay opaque
     cases.push_back({"palette4WithTransparency", palette});
 
-    PngSpec palette8 = Pattern(6, 3, PNG_COLOR_TYPE_PALETTE, 8, 1);
+    PngPicture palette8 = Pattern(6, 3, PNG_COLOR_TYPE_PALETTE, 8, 1);
     for (auto& s : palette8.samples) s %= 4;
     palette8.palette = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     cases.push_back({"palette8Opaque", palette8});
 
     cases.push_back({"grey8", Pattern(6, 4, PNG_COLOR_TYPE_GRAY, 8, 1)});
 
-    PngSpec grey2 = Pattern(9, 3, PNG_COLOR_TYPE_GRAY, 2, 1);
+    PngPicture grey2 = Pattern(9, 3, PNG_COLOR_TYPE_GRAY, 2, 1);
     grey2.hasKey = true;
     grey2.keyGrey = 1;
     cases.push_back({"grey2WithKey", grey2});
@@ -162,11 +162,11 @@ std::vector<ConvertCase> ConvertCases() {
     cases.push_back({"rgb16", Pattern(4, 3, PNG_COLOR_TYPE_RGB, 16, 3)});
     cases.push_back({"rgba16", Pattern(3, 3, PNG_COLOR_TYPE_RGB_ALPHA, 16, 4)});
 
-    PngSpec interlacedRgba = Pattern(11, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4);
+    PngPicture interlacedRgba = Pattern(11, 9, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4);
     interlacedRgba.interlaced = true;
     cases.push_back({"interlacedRgba", interlacedRgba});
 
-    PngSpec interlacedRgb = Pattern(10, 7, PNG_COLOR_TYPE_RGB, 8, 3);
+    PngPicture interlacedRgb = Pattern(10, 7, PNG_COLOR_TYPE_RGB, 8, 3);
     interlacedRgb.interlaced = true;
     interlacedRgb.hasKey = true;
     interlacedRgb.keyRed = interlacedRgb.samples[0];
@@ -174,7 +174,7 @@ std::vector<ConvertCase> ConvertCases() {
     interlacedRgb.keyBlue = interlacedRgb.samples[2];
     cases.push_back({"interlacedRgbWithKey", interlacedRgb});
 
-    PngSpec interlacedGrey = Pattern(8, 8, PNG_COLOR_TYPE_GRAY, 1, 1);
+    PngPicture interlacedGrey = Pattern(8, 8, PNG_COLOR_TYPE_GRAY, 1, 1);
     interlacedGrey.interlaced = true;
     cases.push_back({"interlacedGrey1", interlacedGrey});
     return cases;
@@ -186,7 +186,7 @@ TEST(LoadPNG, EveryKindBecomesEightBitRgba) {
         SCOPED_TRACE(c.name);
         const std::string path = dir / (std::string(c.name) + ".png");
         std::string error;
-        ASSERT_TRUE(murlo_test::WritePng(path, c.spec, &error)) << error;
+        ASSERT_TRUE(murlo_test::WritePng(path, c.picture, &error)) << error;
 
         std::vector<unsigned char> reference;
         unsigned rw = 0, rh = 0;
@@ -291,12 +291,12 @@ TEST(LoadPNG, RefusesBadArgumentsBeforeTouchingTheFile) {
 
 TEST(LoadPNGtoSDLSurface, WrapsThePixelsUnderThe2DMasks) {
     murlo_test::TempDir dir;
-    PngSpec spec;
-    spec.width = 2;
-    spec.height = 1;
-    spec.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
-    spec.samples = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x00};
-    ASSERT_TRUE(murlo_test::WritePng(dir / "two.png", spec));
+    PngPicture picture;
+    picture.width = 2;
+    picture.height = 1;
+    picture.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+    picture.samples = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x00};
+    ASSERT_TRUE(murlo_test::WritePng(dir / "two.png", picture));
 
     SDL_Surface* surface = nullptr;
     ASSERT_EQ(LoadPNGtoSDLSurface((dir / "two.png").c_str(), &surface), 0);
@@ -318,6 +318,43 @@ TEST(LoadPNGtoSDLSurface, WrapsThePixelsUnderThe2DMasks) {
     EXPECT_EQ(pixels[4], 0x55);
     SDL_FreeSurface(surface);
     delete[] pixels;
+}
+
+// SDL 1.2 keeps a surface's pitch in 16 bits: a row of 65536 bytes or more
+// cannot be described, and a surface claiming it would show garbage.
+TEST(LoadPNGtoSDLSurface, RefusesARowTooLongForASurfacePitch) {
+    murlo_test::TempDir dir;
+    struct Case {
+        unsigned width;
+        bool loads;
+    } cases[] = {{16383, true}, {16384, false}, {20000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        PngPicture picture;
+        picture.width = c.width;
+        picture.height = 2;
+        picture.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+        picture.samples.assign(static_cast<size_t>(c.width) * 2 * 4, 0x80);
+        const std::string path = dir / "wide.png";
+        ASSERT_TRUE(murlo_test::WritePng(path, picture));
+
+        SDL_Surface* surface = nullptr;
+        testing::internal::CaptureStdout();
+        const int result = LoadPNGtoSDLSurface(path.c_str(), &surface);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (c.loads) {
+            ASSERT_EQ(result, 0) << out;
+            ASSERT_NE(surface, nullptr);
+            EXPECT_EQ(surface->pitch, static_cast<int>(c.width * 4));
+            unsigned char* pixels = static_cast<unsigned char*>(surface->pixels);
+            SDL_FreeSurface(surface);
+            delete[] pixels;
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(surface, nullptr);
+            EXPECT_EQ(out.rfind("CreateRGBSurface failure: ", 0), 0u) << out;
+        }
+    }
 }
 
 TEST(LoadPNGtoSDLSurface, NamesThePathOfAFailedLoad) {

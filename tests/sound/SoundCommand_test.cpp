@@ -61,6 +61,21 @@ TEST_F(SoundCommandTest, EachFormSucceedsOrFailsAsATable) {
         {"stop shot", true},
         {"seek shot to start", true},
         {"play shot", true},
+        // The forms are exact: one blank between words, none around them.
+        {"stop  shot", false},
+        {" play shot", false},
+        {"play shot ", false},
+        {"play\tshot", false},
+        {"seek shot  to start", false},
+        {"setaudio shot left  volume to 5", false},
+        {"stop  all", false},
+        {"open  \"" + wav + "\" alias loose", false},
+        {" " + Open(wav, "loose"), false},
+        {Open(wav, "loose") + " ", false},
+        {"open \"" + wav + "\"  alias loose", false},
+        {Open(wav, "loose") + "  type mpegvideo", false},
+        {Open(wav, "loose") + "\ttype mpegvideo", false},
+        {"close loose", false},  // none of those opened it
         {"setaudio shot left volume to 0", true},
         {"setaudio shot right volume to 1000", true},
         {"setaudio shot left volume to 1001", false},
@@ -199,9 +214,11 @@ TEST_F(SoundCommandTest, ExitWhileEffectsSoundIsClean) {
     std::string wav = Tone("long.wav", 3.0, 8000, 8000);
     EXPECT_EXIT(
         {
-            SoundEffects::Open(wav, "shot");
+            if (SoundEffects::Open(wav, "shot") != 0) std::exit(2);
             SoundEffects::Restart("shot");
-            WaitForOutput(OutputSize() + 4 * BUFFER_BYTES);
+            size_t start = OutputSize();
+            // Only an exit while the effect really sounds proves anything.
+            if (!WaitForOutput(start + 4 * BUFFER_BYTES) || PeaksOf(start).left < SOUNDING) std::exit(3);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

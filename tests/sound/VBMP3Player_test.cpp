@@ -178,10 +178,10 @@ TEST_F(VBMP3PlayerTest, ExitWhileMusicPlaysIsClean) {
     std::string mp3 = Mp3("long.mp3", 2.0);
     EXPECT_EXIT(
         {
-            VBMP3Wrap::vbmp3_init();
-            Opened(mp3);
-            VBMP3Wrap::vbmp3_play();
-            WaitForOutput(OutputSize() + 4 * BUFFER_BYTES);
+            if (VBMP3Wrap::vbmp3_init() != 1 || !Opened(mp3) || VBMP3Wrap::vbmp3_play() != 1) std::exit(2);
+            // Only an exit while the track really plays proves anything.
+            if (!WaitForOutput(OutputSize() + 4 * BUFFER_BYTES) || VBMP3Wrap::vbmp3_getState(nullptr) == 0)
+                std::exit(3);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

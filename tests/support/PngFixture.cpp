@@ -28,44 +28,44 @@ struct WriteBuffers {
     std::vector<png_bytep> pointers;
 };
 
-bool WriteRows(png_structp png, png_infop info, FILE* fp, const PngSpec& spec, WriteBuffers* b) {
+bool WriteRows(png_structp png, png_infop info, FILE* fp, const PngPicture& picture, WriteBuffers* b) {
     if (setjmp(png_jmpbuf(png))) {
         return false;
     }
     png_init_io(png, fp);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, picture.width, picture.height, picture.bitDepth, picture.colorType,
+                 picture.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-        b->colors.resize(spec.palette.size() / 3);
+    if (picture.colorType == PNG_COLOR_TYPE_PALETTE) {
+        b->colors.resize(picture.palette.size() / 3);
         for (size_t i = 0; i < b->colors.size(); ++i) {
-            b->colors[i] = {spec.palette[i * 3], spec.palette[i * 3 + 1], spec.palette[i * 3 + 2]};
+            b->colors[i] = {picture.palette[i * 3], picture.palette[i * 3 + 1], picture.palette[i * 3 + 2]};
         }
         png_set_PLTE(png, info, b->colors.data(), static_cast<int>(b->colors.size()));
-        if (!spec.paletteAlpha.empty()) {
-            png_set_tRNS(png, info, spec.paletteAlpha.data(),
-                         static_cast<int>(spec.paletteAlpha.size()), nullptr);
+        if (!picture.paletteAlpha.empty()) {
+            png_set_tRNS(png, info, picture.paletteAlpha.data(),
+                         static_cast<int>(picture.paletteAlpha.size()), nullptr);
         }
-    } else if (spec.hasKey) {
+    } else if (picture.hasKey) {
         png_color_16 key{};
-        key.red = static_cast<png_uint_16>(spec.keyRed);
-        key.green = static_cast<png_uint_16>(spec.keyGreen);
-        key.blue = static_cast<png_uint_16>(spec.keyBlue);
-        key.gray = static_cast<png_uint_16>(spec.keyGrey);
+        key.red = static_cast<png_uint_16>(picture.keyRed);
+        key.green = static_cast<png_uint_16>(picture.keyGreen);
+        key.blue = static_cast<png_uint_16>(picture.keyBlue);
+        key.gray = static_cast<png_uint_16>(picture.keyGrey);
         png_set_tRNS(png, info, nullptr, 0, &key);
     }
     png_write_info(png, info);
-    if (spec.bitDepth < 8) {
+    if (picture.bitDepth < 8) {
         png_set_packing(png);  // one sample per byte in, packed bits out
     }
 
-    const int channels = ChannelsOf(spec.colorType);
-    const size_t perRow = static_cast<size_t>(spec.width) * channels;
-    const size_t bytesPerSample = spec.bitDepth == 16 ? 2 : 1;
-    b->rows.assign(spec.height, std::vector<png_byte>(perRow * bytesPerSample));
-    for (unsigned y = 0; y < spec.height; ++y) {
+    const int channels = ChannelsOf(picture.colorType);
+    const size_t perRow = static_cast<size_t>(picture.width) * channels;
+    const size_t bytesPerSample = picture.bitDepth == 16 ? 2 : 1;
+    b->rows.assign(picture.height, std::vector<png_byte>(perRow * bytesPerSample));
+    for (unsigned y = 0; y < picture.height; ++y) {
         for (size_t i = 0; i < perRow; ++i) {
-            const unsigned v = spec.samples.at(y * perRow + i);
+            const unsigned v = picture.samples.at(y * perRow + i);
             if (bytesPerSample == 2) {
                 b->rows[y][i * 2] = static_cast<png_byte>(v >> 8);  // big-endian
                 b->rows[y][i * 2 + 1] = static_cast<png_byte>(v & 0xFF);
@@ -82,10 +82,10 @@ bool WriteRows(png_structp png, png_infop info, FILE* fp, const PngSpec& spec, W
 
 }  // namespace
 
-bool WritePng(const std::string& path, const PngSpec& spec, std::string* error) {
+bool WritePng(const std::string& path, const PngPicture& picture, std::string* error) {
     const size_t expected =
-        static_cast<size_t>(spec.width) * spec.height * ChannelsOf(spec.colorType);
-    if (spec.samples.size() != expected) {
+        static_cast<size_t>(picture.width) * picture.height * ChannelsOf(picture.colorType);
+    if (picture.samples.size() != expected) {
         if (error) *error = "wrong number of samples";
         return false;
     }
@@ -97,7 +97,7 @@ bool WritePng(const std::string& path, const PngSpec& spec, std::string* error) 
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     WriteBuffers buffers;
-    const bool ok = info != nullptr && WriteRows(png, info, fp, spec, &buffers);
+    const bool ok = info != nullptr && WriteRows(png, info, fp, picture, &buffers);
     png_destroy_write_struct(&png, &info);
     std::fclose(fp);
     if (!ok && error) *error = "libpng refused the image";

@@ -10,7 +10,7 @@ namespace murlo_test {
 // One PNG to write. `samples` holds one value per sample, row by row, in the
 // file's channel order (grey, grey+alpha, RGB, RGBA, or a palette index); for a
 // bit depth of 16 each value is 0..65535, below 8 it is 0..(2^depth - 1).
-struct PngSpec {
+struct PngPicture {
     unsigned width = 1;
     unsigned height = 1;
     int colorType = 6;         // PNG_COLOR_TYPE_*
@@ -24,7 +24,7 @@ struct PngSpec {
 };
 
 // Writes the PNG; false (with the reason in *error) when libpng refuses it.
-bool WritePng(const std::string& path, const PngSpec& spec, std::string* error = nullptr);
+bool WritePng(const std::string& path, const PngPicture& picture, std::string* error = nullptr);
 
 // Reads a PNG as 8-bit R, G, B, A through libpng's simplified reader (16-bit
 // samples taken as sRGB, so no gamma change); false when it cannot.
