@@ -1,0 +1,142 @@
+// The enemies of the floor being played: their models and sounds, one record
+// per enemy, the enemies' bullets, and everything that passes between them and
+// the player in one turn.
+//
+// The play scene makes one set per play scene: Init once, then for every floor
+// Add(floor + 5, floor) ... turns ... Clear, and Finalize at the end. Each turn
+// it calls ImpacttoPlayer (items, contact, enemy bullets, the sound step),
+// Action (revivals, behaviours, wall push-out, enemy bullets), ImpactfromPlayer
+// for each flying player shot, and Draw.
+//
+// Enemy kinds (EnemyData::type): 0 boosy, 1 poosy, 2 doosy, 3 zoosy, 10 the
+// big boosy of floor 10, 11 the big doosy of floor 20, 20 the final boss's
+// shell, 21 to 24 its four core parts.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <vector>
+
+#include "actors/Item.h"
+#include "dungeon/Collision.h"
+
+class Bullet;
+class DungeonFloor;
+class MQOModel;
+
+// One enemy. Value-initialised by Enemy::Add, deleted by Enemy::Clear; its
+// sphere-group arrays belong to it.
+struct EnemyData {
+    bool inactive;      // parked on a boss floor: no behaviour, no walls, not drawn
+    float pos[3];
+    float yaw;          // body convention: forward (sin yaw, cos yaw) in x, z
+    float tilt;
+    float roll;
+    float headCur;
+    float headTarget;
+    float phase;
+    int type;
+    float radius;       // draw scale, separation and pickup reach
+    bool hasItem;       // a dropped item lies here
+    int itemKind;       // ITEM_NONE, ITEM_MEAT, ITEM_SP_BULLET
+    int itemAmount;
+    float itemSpin;
+    int HP;
+    int state;          // 0 idle, 1 walk, 20 / 30 turning, 3 attack, 100 dead, 101 rising
+    int timer;
+    int shellSecondPass;
+    int shellLastAttack;
+    int shellRepeat;
+    float speed;
+    MURLO_COMMON::_Collision collision;
+    int bossState;      // 0 not a boss, 1 alive, 2 collapsing, 3 gone
+    bool noFloorCol;
+};
+
+class Enemy {
+public:
+    static const int EnemyTypeNum = 6;
+    static const int ItemTypeNum = 2;
+    static const int MaxEnemyNumber = 20;
+    static const int EnemyCreateInterval = 1500;
+
+    Enemy();
+    ~Enemy();
+    Enemy(const Enemy&) = delete;
+    Enemy& operator=(const Enemy&) = delete;
+
+    // Models and sound aliases (needs the current OpenGL context). 0 or
+    // GLOBAL_ERROR.
+    int Init(DungeonFloor* floor);
+    void Finalize();
+
+    // Places the enemies of `floorNumber`; the number placed that counts
+    // toward the run (0 on boss floors).
+    int Add(int count, int floorNumber);
+    // One enemy of `type` at (x, -4, z), heading `yaw`. Always 0.
+    int Add(float x, float z, float yaw, int type);
+    // Ends the floor: the enemies killed on it (0 on boss floors).
+    int Clear();
+    // The first entry's bossState when it is 1, 2 or 3, else 0.
+    int StateBoss();
+    // Brings e's collision record up to date with its position and angles.
+    int setCollision(EnemyData* e);
+
+    // What the enemies did to the player this turn: the damage; `item` and
+    // `push` (zero-filled by the caller) receive a pickup and the knock-back.
+    int ImpacttoPlayer(MURLO_COMMON::_Collision* player, MURLO_COMMON::_Item* item, float push[3]);
+    // Resolves one flying player shot against the visible enemies. Always 0.
+    int ImpactfromPlayer(Bullet* shot);
+
+    // One turn of every enemy and enemy bullet. Always 0.
+    int Action(float eye[3]);
+    void Draw();
+
+    // Requests the damage or death sound of e.
+    void SetSE(EnemyData* e);
+
+    // A stand-in for the kinds' routines: when set, Action calls it for every
+    // active entry in place of the routine of its kind. For tests of the
+    // frame update that must not depend on what the kinds do.
+    using BehaviourHook = std::function<int(float* eye, EnemyData* e)>;
+    void SetBehaviourHook(BehaviourHook hook) { behaviourHook = std::move(hook); }
+
+    // ---- The behaviours of the kinds (actors/EnemyBehaviour*.cpp) ----
+    int ActionBoosy(float* eye, EnemyData* e);
+    int ActionPoosy(float* eye, EnemyData* e);
+    int ActionDoosy(float* eye, EnemyData* e);
+    int ActionZoosy(float* eye, EnemyData* e);
+    int ActionBossBoosy(float* eye, EnemyData* e);
+    int ActionBossDoosy(float* eye, EnemyData* e);
+    int ActionMelShell(float* eye, EnemyData* e);
+    int ActionMelCore(float* eye, EnemyData* e);
+
+    // The turn test: 0 when `yaw` is aligned with `target` within
+    // `tolerance`, else the turning state, 20 (increase) or 30 (decrease).
+    static int TurnTest(float target, float yaw, float tolerance);
+
+private:
+    friend struct EnemyProbe;  // tests read and set the set's fields
+
+    // Runs the routine of e's kind (or the hook).
+    int Behave(float* eye, EnemyData* e);
+    // The positional sound step, heard from `listener`.
+    void SoundStep(const float listener[3]);
+
+    // ---- The steps the behaviours share (actors/EnemyBehaviour*.cpp) ----
+    // Nothing outside the behaviours calls them.
+
+    // ---- end of the behaviours' steps ----
+
+    std::vector<MQOModel*> models;
+    std::vector<MQOModel*> itemModels;
+    DungeonFloor* floor;
+    std::list<Bullet*> bullets;
+    std::list<EnemyData*> enemies;
+    int bossMode;     // 0 normal, 1 boss not engaged, 2 engaged, 3 boss dead
+    int reviveTimer;
+    int seReq[3][4];  // rows: 0 dead, 1 damaged, 2 attack; columns: boosy, doosy, poosy, zoosy
+    float sePos[3][4][3];
+    BehaviourHook behaviourHook;
+    bool initialized;
+};

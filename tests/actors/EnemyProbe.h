@@ -1,0 +1,19 @@
+// Reaches into an enemy set for the tests: its lists, its boss fields and
+// its sound requests.
+#pragma once
+
+#include <list>
+
+#include "actors/Enemy.h"
+
+struct EnemyProbe {
+    static std::list<EnemyData*>& Enemies(Enemy& set) { return set.enemies; }
+    static std::list<Bullet*>& Bullets(Enemy& set) { return set.bullets; }
+    static DungeonFloor*& Floor(Enemy& set) { return set.floor; }
+    static int& BossMode(Enemy& set) { return set.bossMode; }
+    static int& ReviveTimer(Enemy& set) { return set.reviveTimer; }
+    static int& SeReq(Enemy& set, int row, int col) { return set.seReq[row][col]; }
+    static float* SePos(Enemy& set, int row, int col) { return set.sePos[row][col]; }
+    static int Behave(Enemy& set, float* eye, EnemyData* e) { return set.Behave(eye, e); }
+    static void SoundStep(Enemy& set, const float listener[3]) { set.SoundStep(listener); }
+};
