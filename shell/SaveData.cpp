@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -77,9 +78,20 @@ void EncodeSaveData(const SaveData& data, unsigned char out[SAVE_DATA_SIZE]) {
 SaveData ReadSaveData(const char* path) {
     unsigned char raw[SAVE_DATA_SIZE];
     std::size_t count = 0;
-    if (std::FILE* f = std::fopen(path, "rb")) {
-        count = std::fread(raw, 1, sizeof raw, f);
-        std::fclose(f);
+    // Only a regular file is read: an open of a pipe of that name would wait
+    // for a writer for ever, and the game would never start.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            while (count < sizeof raw) {
+                ssize_t n = read(fd, raw + count, sizeof raw - count);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                count += static_cast<std::size_t>(n);
+            }
+        }
+        close(fd);
     }
     return DecodeSaveData(raw, count);
 }

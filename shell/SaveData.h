@@ -29,7 +29,8 @@ SaveData DecodeSaveData(const unsigned char* bytes, std::size_t count);
 // The 16 bytes of a record; spUnlocked is written as 0 or 1.
 void EncodeSaveData(const SaveData& data, unsigned char out[SAVE_DATA_SIZE]);
 
-// Reads the record from `path` (defaults when it cannot be read).
+// Reads the record from `path`: defaults when it cannot be read or is no
+// regular file.
 SaveData ReadSaveData(const char* path);
 
 // Writes the record to `path` through a temporary file beside it that is

@@ -2,6 +2,7 @@
 // in a scratch working directory of its own (where it keeps savedata.dat).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -209,6 +210,53 @@ TEST_F(ProgramTest, RunsWithoutASoundDeviceAndGoesOnWhenTheSaveCannotBeWritten) 
     Settle();
     EXPECT_EQ(EndWith([&] { EXPECT_TRUE(murlo_test::SendWindowClose(window)); }), 0);
     EXPECT_EQ(murlo_test::ReadFile(SavePath() + "/keep"), "k");
+}
+
+// Every kind of broken save the player's disk can hold: the game starts on
+// the title with a sane run (no continue unless the record is a playable
+// run), writes that run back as a whole record, and quits cleanly.
+TEST_F(ProgramTest, BrokenSavesStartASaneTitle) {
+    const std::string run = Record(5, 40, 30, 1, 0xAA, 0xBB, 0xCC);
+    const std::string noRun = Record(1, 0, 0, 1, 0xAA, 0xBB, 0xCC);
+    const std::string defaults = Record(1, 0, 0, 0, 0, 0, 0);
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::string written;
+    };
+    auto bytes = [](std::string b) { return [b](const std::string& p) { ASSERT_TRUE(murlo_test::WriteFile(p, b)); }; };
+    const Case cases[] = {
+        {"empty", bytes(""), defaults},
+        {"short: floor and total only", bytes(run.substr(0, 8)), Record(5, 40, 0, 0, 0, 0, 0)},
+        {"one byte", bytes(std::string(1, '\x07')), Record(7, 0, 0, 0, 0, 0, 0)},
+        {"long", bytes(run + std::string(1000, '\xFF')), run},
+        {"floor 0", bytes(Record(0, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
+        {"boss floor 30", bytes(Record(30, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
+        {"floor past the dungeon", bytes(Record(1000000, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
+        {"negative floor", bytes(Record(-5, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
+        {"negative total", bytes(Record(5, -40, 0, 1, 0xAA, 0xBB, 0xCC)), noRun},
+        {"negative kills", bytes(Record(5, 40, -1, 1, 0xAA, 0xBB, 0xCC)), noRun},
+        {"more kills than placed", bytes(Record(5, 40, 41, 1, 0xAA, 0xBB, 0xCC)), noRun},
+        {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, defaults},
+        {"a link to nothing", [](const std::string& p) { ASSERT_EQ(symlink("gone.dat", p.c_str()), 0); }, defaults},
+        {"unreadable: every read fails",
+         [](const std::string& p) { ASSERT_EQ(symlink("/proc/self/mem", p.c_str()), 0); }, defaults},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(SavePath());
+        c.make(SavePath());
+        Start({});
+        // The first entry into the title writes the run it started with.
+        EXPECT_TRUE(WaitUntil([&] { return fs::is_regular_file(fs::symlink_status(SavePath())) &&
+                                           murlo_test::ReadFile(SavePath()) == c.written; }, 20s))
+            << murlo_test::ReadFile(SavePath()).size() << " bytes";
+        Settle();
+        EXPECT_EQ(EndWith([&] { Key("Escape"); }), 0) << game->Stdout();
+        EXPECT_EQ(game->Stdout().find("MURLO:"), std::string::npos) << game->Stdout();
+        EXPECT_EQ(game->Stderr().find("error"), std::string::npos) << game->Stderr();
+        game.reset();
+    }
 }
 
 }  // namespace

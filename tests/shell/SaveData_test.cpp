@@ -3,11 +3,18 @@
 #include "shell/SaveData.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -156,6 +163,119 @@ TEST(SaveData, FailedWriteKeepsWhatWasThere) {
 
     // No directory to write into at all.
     EXPECT_FALSE(WriteSaveData((dir / "missing/savedata.dat").c_str(), SaveData()));
+}
+
+// Reads `path` in a child process, so that a read that blocks cannot stop
+// the test: the floor read, or -1 when the read did not end within a second.
+int FloorReadInChild(const std::string& path) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(ReadSaveData(path.c_str()).floor);
+    for (int waited = 0; waited < 100; ++waited) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+TEST(SaveData, NamesThatAreNoReadableFileGiveTheDefaults) {
+    murlo_test::TempDir dir;
+    // A pipe with no writer would block an ordinary open for ever.
+    std::string fifo = dir / "fifo.dat";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::string loop = dir / "loop.dat";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    std::string dangling = dir / "dangling.dat";
+    ASSERT_EQ(symlink((dir / "nothing").c_str(), dangling.c_str()), 0);
+    // Opens as a regular file and fails on the first read.
+    std::string failing = dir / "eio.dat";
+    ASSERT_EQ(symlink("/proc/self/mem", failing.c_str()), 0);
+    std::string locked = dir / "locked.dat";
+    ASSERT_TRUE(murlo_test::WriteFile(locked, AsString(Record(5, 40, 30, 1))));
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    const bool root = geteuid() == 0;  // root reads it all the same
+
+    const struct {
+        const char* name;
+        std::string path;
+        int floor;
+    } cases[] = {
+        {"a pipe", fifo, 1},
+        {"a link to itself", loop, 1},
+        {"a link to nothing", dangling, 1},
+        {"a file whose read fails", failing, 1},
+        {"a file without read permission", locked, root ? 5 : 1},
+        {"a directory", dir.path(), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FloorReadInChild(c.path), c.floor);
+    }
+}
+
+// A child writes two records in turn, for ever, and is killed at a random
+// moment; the save it leaves must be one of the two whole records, and a
+// save written after it must land as if nothing had happened.
+TEST(SaveData, AKillAtAnyMomentOfAWriteLeavesTheOldOrTheNewRecord) {
+    murlo_test::TempDir dir;
+    std::string path = dir / "savedata.dat";
+    SaveData a, b;
+    a.floor = 5;
+    a.total = 40;
+    a.kills = 30;
+    b.floor = 29;
+    b.total = 600;
+    b.kills = 590;
+    b.spUnlocked = true;
+    b.reserved[2] = 0xCC;
+    unsigned char rawA[SAVE_DATA_SIZE], rawB[SAVE_DATA_SIZE];
+    EncodeSaveData(a, rawA);
+    EncodeSaveData(b, rawB);
+    const std::string recordA(rawA, rawA + SAVE_DATA_SIZE), recordB(rawB, rawB + SAVE_DATA_SIZE);
+    ASSERT_TRUE(WriteSaveData(path.c_str(), a));
+
+    const char* env = std::getenv("MURLO_SAVE_KILL_TRIALS");
+    const int trials = env != nullptr ? std::atoi(env) : 300;
+    std::mt19937 random(20240611u);
+    std::uniform_int_distribution<int> delayUs(0, 3000);
+    int midWrite = 0;  // kills that left the temporary file behind
+    for (int trial = 0; trial < trials; ++trial) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(ready[0]);
+            (void)!write(ready[1], "r", 1);
+            for (unsigned n = 0;; ++n) WriteSaveData(path.c_str(), n % 2 == 0 ? b : a);
+        }
+        close(ready[1]);
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        std::string left = murlo_test::ReadFile(path);
+        ASSERT_TRUE(left == recordA || left == recordB) << "trial " << trial << ": " << left.size() << " bytes";
+        struct stat st;
+        if (stat((path + ".tmp").c_str(), &st) == 0) ++midWrite;
+        SaveData read = ReadSaveData(path.c_str());
+        ASSERT_TRUE(read.floor == 5 || read.floor == 29);
+    }
+    // The game starts again: its next write goes through whatever was left.
+    ASSERT_TRUE(WriteSaveData(path.c_str(), a));
+    EXPECT_EQ(murlo_test::ReadFile(path), recordA);
+    // Some kills must have landed inside a write, or the trial proved little.
+    if (trials >= 100) {
+        EXPECT_GT(midWrite, 0);
+    }
+    std::printf("save kill trials: %d, %d inside a write\n", trials, midWrite);
 }
 
 }  // namespace
