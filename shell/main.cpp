@@ -1,20 +1,12 @@
 // The entry of both programs: murlo (full screen) and murlo-windowed differ
-// only in MURLO_VIDEO_FLAGS. Starts SDL and the OpenGL video mode, prints the
-// start-up report, reads the save file and runs the scene loop to the end.
+// only in MURLO_VIDEO_FLAGS. Starts the program (shell/Program.h) and runs
+// the scene loop to the end.
 #include <SDL.h>
-#include <SDL_opengl.h>
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
-#include "platform/Random.h"
 #include "scenes/Endrole.h"
 #include "scenes/GameMain.h"
 #include "scenes/Title.h"
-#include "shell/CommandLine.h"
-#include "shell/RunState.h"
-#include "shell/SaveData.h"
-#include "shell/SceneIds.h"
+#include "shell/Program.h"
 #include "shell/SceneLoop.h"
 #include "shell/SdlSceneHost.h"
 
@@ -22,108 +14,15 @@
 #define MURLO_VIDEO_FLAGS (SDL_OPENGL)
 #endif
 
-namespace {
-
-const int kDepthSize = 16;
-
-// The one way the program ends once SDL has started.
-[[noreturn]] void Finalize(int status) {
-    SDL_Quit();
-    std::exit(status);
-}
-
-// A machine without a sound device must still run the game, silently. SDL
-// 1.2 starts without any audio driver when it finds no device (it only
-// leaves an error text), so the driver it picked is asked for as well.
-bool AudioDriverPresent() {
-    char name[32];
-    return SDL_AudioDriverName(name, sizeof name) != nullptr;
-}
-
-void StartSdl() {
-    bool started = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) >= 0;
-    if (started && AudioDriverPresent()) return;
-    // Only the sound is worth a second try: without video there is no game.
-    if (started || SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        std::printf("MURLO:no audio device, sound is off\n");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        SDL_ClearError();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) >= 0 && AudioDriverPresent()) return;
-    }
-    std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
-    std::exit(1);
-}
-
-const char* GlText(GLenum name) {
-    const GLubyte* text = glGetString(name);
-    return text != nullptr ? reinterpret_cast<const char*>(text) : "";
-}
-
-// An attribute the driver does not know (swap control under Xvfb) leaves
-// the output alone, hence the 0 to start from.
-int GotAttribute(SDL_GLattr attribute) {
-    int got = 0;
-    SDL_GL_GetAttribute(attribute, &got);
-    return got;
-}
-
-void PrintStartupReport(const int colourSize[3]) {
-    std::printf("Screen BPP: %d\n", SDL_GetVideoSurface()->format->BitsPerPixel);
-    std::printf("\n");
-    std::printf("Vendor     : %s\n", GlText(GL_VENDOR));
-    std::printf("Renderer   : %s\n", GlText(GL_RENDERER));
-    std::printf("Version    : %s\n", GlText(GL_VERSION));
-    std::printf("Extensions : %s\n", GlText(GL_EXTENSIONS));
-    std::printf("\n");
-    std::printf("SDL_GL_RED_SIZE: requested %d, got %d\n", colourSize[0], GotAttribute(SDL_GL_RED_SIZE));
-    std::printf("SDL_GL_GREEN_SIZE: requested %d, got %d\n", colourSize[1], GotAttribute(SDL_GL_GREEN_SIZE));
-    std::printf("SDL_GL_BLUE_SIZE: requested %d, got %d\n", colourSize[2], GotAttribute(SDL_GL_BLUE_SIZE));
-    std::printf("SDL_GL_DEPTH_SIZE: requested %d, got %d\n", kDepthSize, GotAttribute(SDL_GL_DEPTH_SIZE));
-    std::printf("SDL_GL_DOUBLEBUFFER: requested 1, got %d\n", GotAttribute(SDL_GL_DOUBLEBUFFER));
-    std::printf("SDL_GL_SWAP_CONTROL: requested 1, got %d\n", GotAttribute(SDL_GL_SWAP_CONTROL));
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    // Each message reaches a pipe or log as it is printed, even if the game is killed.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-
-    GameSrand(static_cast<unsigned int>(std::time(nullptr)));
-    StartSdl();
-    CommandLine options = ParseCommandLine(argc, argv, stdout);
-
-    int bpp = SDL_GetVideoInfo()->vfmt->BitsPerPixel > 8 ? 24 : 8;
-    int colourSize[3] = {8, 8, 8};
-    if (bpp == 8) {
-        colourSize[0] = 3;
-        colourSize[1] = 3;
-        colourSize[2] = 2;
-    }
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, colourSize[0]);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, colourSize[1]);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, colourSize[2]);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, kDepthSize);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, options.vsync ? 1 : 0);
-
-    if (SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, bpp, MURLO_VIDEO_FLAGS) == nullptr) {
-        std::fprintf(stderr, "Couldn't set GL mode: %s\n", SDL_GetError());
-        Finalize(1);
-    }
-    PrintStartupReport(colourSize);
-    SDL_WM_SetCaption("MURLO", "MURLO");
-    glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-
-    RunState state = RunStateFromSave(ReadSaveData(SAVE_FILE_NAME));
+    ProgramStart start = StartProgram(argc, argv, MURLO_VIDEO_FLAGS);
 
     // The scenes live for the whole run; the program ends through exit.
     Title title;
     GameMain gameMain;
     Endrole endrole;
 
-    SdlSceneHost host(options.vsync);
-    SceneLoop<Title, GameMain, Endrole> loop(title, gameMain, endrole, host, state);
-    Finalize(loop.Run());
+    SdlSceneHost host(start.options.vsync);
+    SceneLoop<Title, GameMain, Endrole> loop(title, gameMain, endrole, host, start.state);
+    FinalizeProgram(loop.Run());
 }

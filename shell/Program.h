@@ -1,0 +1,23 @@
+// The start-up and the end of the program, shared by both programs and the
+// test build of the program: everything main does before the scene loop
+// runs, and the one way it ends once SDL has started.
+#pragma once
+
+#include <SDL.h>
+
+#include "shell/CommandLine.h"
+#include "shell/RunState.h"
+
+struct ProgramStart {
+    CommandLine options;
+    RunState state;  // from the save file
+};
+
+// Seeds the game's generator, starts SDL (silently without a sound device),
+// reads the command line, opens the 800 x 600 OpenGL mode with `videoFlags`,
+// prints the start-up report, sets the caption and reads the save file. Ends
+// the program itself when SDL or the video mode cannot start.
+ProgramStart StartProgram(int argc, char** argv, Uint32 videoFlags);
+
+// SDL_Quit, then exit with `status`.
+[[noreturn]] void FinalizeProgram(int status);

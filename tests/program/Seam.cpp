@@ -1,0 +1,184 @@
+#include "Seam.h"
+
+#include <SDL.h>
+#include <SDL_loadso.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/SoundCommand.h"
+#include "shell/SceneIds.h"
+#include "shell/VBMP3Wrap.h"
+
+namespace seam {
+
+namespace {
+
+std::FILE* g_log = nullptr;
+size_t g_mp3Seen = 0;
+
+}  // namespace
+
+int Log::turn = 0;
+
+void Log::Open(const char* path) {
+    if (path == nullptr || path[0] == '\0') return;
+    g_log = std::fopen(path, "a");
+    if (g_log != nullptr) std::setvbuf(g_log, nullptr, _IOLBF, 0);
+}
+
+void Log::Line(const std::string& what) {
+    if (g_log == nullptr) return;
+    std::fprintf(g_log, "%d %s\n", turn, what.c_str());
+}
+
+std::vector<std::string> Control::NewLines() {
+    std::vector<std::string> lines;
+    if (path_.empty()) return lines;
+    std::FILE* f = std::fopen(path_.c_str(), "rb");
+    if (f == nullptr) return lines;
+    if (std::fseek(f, offset_, SEEK_SET) == 0) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+            partial_.append(buffer, n);
+            offset_ += static_cast<long>(n);
+        }
+    }
+    std::fclose(f);
+    size_t start = 0;
+    for (size_t end; (end = partial_.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(partial_.substr(start, end - start));
+    }
+    partial_.erase(0, start);
+    return lines;
+}
+
+int SeamTitle::Init(int w, int h, bool continueAvailable, bool spUnlocked) {
+    int result = title_.Init(w, h, continueAvailable, spUnlocked);
+    Log::Line("title init " + std::to_string(result));
+    return result;
+}
+
+int SeamTitle::Action(int current) {
+    int next = title_.Action(current);
+    if (next != current) {
+        Log::Line("title action " + std::to_string(next) + (next == SCENE_PLAY ? (title_.getUseContinue() ? " continue" : " new") : "") +
+                  (next == SCENE_PLAY && title_.getUseSpMode() ? " sp" : ""));
+    }
+    return next;
+}
+
+int SeamPlay::Init(int w, int h, int floor, bool spMode, int total, int kills) {
+    endRun_ = ended_ = false;
+    int result = play_.Init(w, h, floor, spMode, total, kills);
+    Log::Line("play init " + std::to_string(result) + " floor " + std::to_string(floor) + (spMode ? " sp" : "") +
+              " total " + std::to_string(total) + " kills " + std::to_string(kills));
+    lastFloor_ = 0;
+    return result;
+}
+
+int SeamPlay::Action(int current) {
+    int next = play_.Action(current);
+    if (play_.GetFloor() != lastFloor_) {
+        lastFloor_ = play_.GetFloor();
+        Log::Line("floor " + std::to_string(lastFloor_));
+    }
+    if (endRun_ && next == current) {
+        endRun_ = false;
+        ended_ = true;
+        next = SCENE_ENDING;
+    }
+    if (next != current) Log::Line("play action " + std::to_string(next));
+    return next;
+}
+
+void SeamPlay::getKillData(int* total, int* kills) {
+    play_.getKillData(total, kills);
+    if (ended_) {
+        *total = total_;
+        *kills = kills_;
+    }
+}
+
+void SeamPlay::EndRun(int total, int kills) {
+    endRun_ = true;
+    total_ = total;
+    kills_ = kills;
+}
+
+int SeamEnding::Init(int w, int h, int total, int kills) {
+    int result = ending_.Init(w, h, total, kills);
+    Log::Line("ending init " + std::to_string(result) + " total " + std::to_string(total) + " kills " +
+              std::to_string(kills));
+    return result;
+}
+
+int SeamEnding::Action(int current) {
+    int next = ending_.Action(current);
+    if (next != current) Log::Line("ending action " + std::to_string(next));
+    return next;
+}
+
+Host::Host(bool vsync, SeamPlay& play, const char* controlPath)
+    : SdlSceneHost(vsync), play_(play), control_(controlPath) {}
+
+void Host::WriteSave(const SaveData& save) {
+    SdlSceneHost::WriteSave(save);
+    unsigned char raw[SAVE_DATA_SIZE];
+    EncodeSaveData(save, raw);
+    std::string hex;
+    char two[3];
+    for (unsigned char b : raw) {
+        std::snprintf(two, sizeof two, "%02x", b);
+        hex += two;
+    }
+    Log::Line("save " + hex);
+}
+
+void Host::ReportErrors() {
+    SdlSceneHost::ReportErrors();
+    LogSounds();
+    for (const std::string& command : control_.NewLines()) Run(command);
+    ++Log::turn;
+}
+
+void Host::Run(const std::string& command) {
+    std::istringstream in(command);
+    std::string word;
+    in >> word;
+    if (word == "mark") {
+        std::string name;
+        in >> name;
+        Log::Line("mark " + name + " scene " + std::to_string(current_ ? current_() : -1));
+    } else if (word == "ending") {
+        int total = 0, kills = 0;
+        in >> total >> kills;
+        play_.EndRun(total, kills);
+    } else {
+        Log::Line("unknown command " + command);
+    }
+}
+
+void WatchSoundCommands() {
+    SetSoundCommandListener(
+        [](const std::string& command, int result) { Log::Line("se " + command + " = " + std::to_string(result)); });
+}
+
+void LogSounds() {
+    if (VBMP3Wrap::Handle == nullptr) return;
+    auto journal = reinterpret_cast<const char* (*)()>(SDL_LoadFunction(VBMP3Wrap::Handle, "vbmp3rec_journal"));
+    if (journal == nullptr) {
+        SDL_ClearError();  // the game's own player has no journal
+        return;
+    }
+    std::string all = journal();
+    if (all.size() < g_mp3Seen) g_mp3Seen = 0;  // the journal was cleared
+    std::istringstream lines(all.substr(g_mp3Seen));
+    g_mp3Seen = all.size();
+    for (std::string line; std::getline(lines, line);) {
+        if (line != "vbmp3_getState") Log::Line("mp3 " + line);
+    }
+}
+
+}  // namespace seam

@@ -1,0 +1,116 @@
+// The seam of the test build of the program (murlo-seam): the real start-up,
+// the real scene loop and the real scenes, watched and steered through two
+// files instead of any key or option of the game.
+//
+//   MURLO_SEAM_LOG      a file the program appends one line to for each thing
+//                       it did: "<turn> <what>", e.g. "1 title init 0",
+//                       "57 title action 2", "58 play init 0", "58 floor 1",
+//                       "3 save 0100000000000000...", "60 se open ... = 0",
+//                       "60 mp3 vbmp3_open sounds/MOT_1.mp3", "61 mark m1 scene 2".
+//   MURLO_SEAM_CONTROL  a file the test appends command lines to; the program
+//                       reads the new lines once a turn:
+//                         mark NAME             logs "mark NAME scene <id>"
+//                         ending TOTAL KILLS    play ends as if the last boss
+//                                               were beaten, with these totals
+//   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
+//                       whose journal then lands in the log as "mp3" lines);
+//                       by default the game's own beside the real programs.
+#pragma once
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scenes/Endrole.h"
+#include "scenes/GameMain.h"
+#include "scenes/Title.h"
+#include "shell/SdlSceneHost.h"
+
+namespace seam {
+
+// The log file; every line reaches the file as it is written.
+class Log {
+public:
+    static void Open(const char* path);
+    static void Line(const std::string& what);
+    static int turn;  // counted by the host, once a turn
+};
+
+// New complete lines of the control file since the last call.
+class Control {
+public:
+    explicit Control(const char* path) : path_(path != nullptr ? path : "") {}
+    std::vector<std::string> NewLines();
+
+private:
+    std::string path_;
+    long offset_ = 0;
+    std::string partial_;
+};
+
+class SeamTitle {
+public:
+    int Init(int w, int h, bool continueAvailable, bool spUnlocked);
+    int Action(int current);
+    bool getUseContinue() { return title_.getUseContinue(); }
+    bool getUseSpMode() { return title_.getUseSpMode(); }
+    void Finalize() { title_.Finalize(); }
+
+private:
+    Title title_;
+};
+
+class SeamPlay {
+public:
+    int Init(int w, int h, int floor, bool spMode, int total, int kills);
+    int Action(int current);
+    int GetFloor() { return play_.GetFloor(); }
+    void getKillData(int* total, int* kills);
+    void Finalize() { play_.Finalize(); }
+
+    // The command "ending TOTAL KILLS": the next play turn ends the run.
+    void EndRun(int total, int kills);
+
+private:
+    GameMain play_;
+    int lastFloor_ = 0;
+    bool endRun_ = false;
+    bool ended_ = false;
+    int total_ = 0, kills_ = 0;
+};
+
+class SeamEnding {
+public:
+    int Init(int w, int h, int total, int kills);
+    int Action(int current);
+    void Finalize() { ending_.Finalize(); }
+
+private:
+    Endrole ending_;
+};
+
+// The real host, which also counts the turns, logs each save written and
+// runs the control commands once a turn.
+class Host : public SdlSceneHost {
+public:
+    Host(bool vsync, SeamPlay& play, const char* controlPath);
+    void SetCurrentScene(std::function<int()> current) { current_ = std::move(current); }
+
+    void WriteSave(const SaveData& save) override;
+    void ReportErrors() override;
+
+private:
+    void Run(const std::string& command);
+
+    SeamPlay& play_;
+    Control control_;
+    std::function<int()> current_;
+};
+
+// Logs the sound-effect commands and, with the recording player, the MP3
+// calls made since the last call.
+void LogSounds();
+void WatchSoundCommands();
+
+}  // namespace seam

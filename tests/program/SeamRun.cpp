@@ -1,0 +1,146 @@
+#include "SeamRun.h"
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/WindowClose.h"
+
+namespace seam_test {
+
+using namespace std::chrono_literals;
+
+std::string SaveRecord(int floor, int total, int kills, bool spUnlocked) {
+    std::string bytes;
+    for (int v : {floor, total, kills}) {
+        for (int i = 0; i < 4; i++) bytes += static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 0xFF);
+    }
+    bytes += static_cast<char>(spUnlocked ? 1 : 0);
+    bytes += std::string(3, '\0');
+    return bytes;
+}
+
+std::string SaveHex(int floor, int total, int kills, bool spUnlocked) {
+    std::string hex;
+    char two[3];
+    for (char c : SaveRecord(floor, total, kills, spUnlocked)) {
+        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+        hex += two;
+    }
+    return hex;
+}
+
+SeamRun::SeamRun(const std::vector<std::string>& omit) { scene_test::MirrorGameDir(dir_.path(), omit); }
+
+SeamRun::~SeamRun() {
+    if (game_ && !ended_) game_->Kill();
+}
+
+bool SeamRun::Start(std::map<std::string, std::string> env) {
+    if (murlo_test::EnsureXvfb().empty()) return false;
+    murlo_test::ChildProcess::Options options;
+    options.argv = {MURLO_SEAM_PROGRAM};
+    options.cwd = dir_.path();
+    options.env = {{"SDL_VIDEODRIVER", "x11"},
+                   {"SDL_AUDIODRIVER", "dummy"},
+                   {"MURLO_SEAM_LOG", logs_ / "seam.log"},
+                   {"MURLO_SEAM_CONTROL", logs_ / "control"}};
+    for (const auto& kv : env) options.env[kv.first] = kv.second;
+    murlo_test::WriteFile(logs_ / "control", "");
+    game_ = std::make_unique<murlo_test::ChildProcess>(options);
+    return game_->started();
+}
+
+std::vector<std::string> SeamRun::LogLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(murlo_test::ReadFile(logs_ / "seam.log"));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool SeamRun::Ended() {
+    if (!ended_ && game_ && game_->Wait(0ms, &status_)) ended_ = true;
+    return ended_;
+}
+
+std::string SeamRun::WaitLog(const std::string& text, std::chrono::milliseconds timeout, size_t from,
+                             size_t* index) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        // Read the log after the test for the end, so that its last lines count.
+        bool ended = Ended();
+        std::vector<std::string> lines = LogLines();
+        for (size_t i = from; i < lines.size(); ++i) {
+            if (lines[i].find(text) != std::string::npos) {
+                if (index != nullptr) *index = i;
+                return lines[i];
+            }
+        }
+        if (ended || std::chrono::steady_clock::now() >= deadline) return "";
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+std::string SeamRun::Mark(std::chrono::milliseconds timeout) {
+    std::string name = "m" + std::to_string(++marks_);
+    std::ofstream(logs_ / "control", std::ios::app) << "mark " << name << "\n";
+    return WaitLog("mark " + name + " ", timeout);
+}
+
+bool SeamRun::Command(const std::string& line) {
+    std::ofstream(logs_ / "control", std::ios::app) << line << "\n";
+    return !Mark().empty();
+}
+
+bool SeamRun::FindWindow() {
+    if (window_.empty()) window_ = murlo_test::FindWindow("MURLO", 20s);
+    return !window_.empty();
+}
+
+bool SeamRun::Key(const std::string& key) {
+    if (!FindWindow()) return false;
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"xdotool", "mousemove", "--window", window_, "400", "300", "key", key};
+    return murlo_test::RunCommand(options, 20s) == 0;
+}
+
+bool SeamRun::Click(int x, int y) {
+    if (!FindWindow()) return false;
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y), "click", "1"};
+    return murlo_test::RunCommand(options, 20s) == 0;
+}
+
+bool SeamRun::Close() { return FindWindow() && murlo_test::SendWindowClose(window_); }
+
+scene_test::Picture SeamRun::Screenshot() {
+    if (!FindWindow()) return {};
+    return scene_test::GrabWindow(window_);
+}
+
+int SeamRun::Wait(std::chrono::milliseconds timeout) {
+    if (!game_) return -1;
+    if (!ended_ && game_->Wait(timeout, &status_)) ended_ = true;
+    if (!ended_) {
+        game_->Kill();
+        return -1;
+    }
+    return status_;
+}
+
+std::vector<std::string> SeamRun::Messages() const {
+    std::vector<std::string> lines;
+    std::istringstream in(Stdout());
+    bool report = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("SDL_GL_SWAP_CONTROL:", 0) == 0) {
+            report = true;
+            lines.clear();
+            continue;
+        }
+        if (report || line.rfind("MURLO:", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+}  // namespace seam_test

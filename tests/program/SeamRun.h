@@ -1,0 +1,76 @@
+// One run of the test build of the program (murlo-seam, see Seam.h) in a
+// private copy of the game directory under the test's Xvfb: its log read
+// line by line, commands sent through its control file, and real X input.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SceneFixtures.h"
+#include "support/TestSupport.h"
+
+namespace seam_test {
+
+std::string SaveRecord(int floor, int total, int kills, bool spUnlocked);
+// The log's form of a save record: 32 hex digits.
+std::string SaveHex(int floor, int total, int kills, bool spUnlocked);
+
+class SeamRun {
+public:
+    // The game directory copied as links, less `omit`; the faulty files are
+    // then written into Dir() before Start.
+    explicit SeamRun(const std::vector<std::string>& omit = {});
+    ~SeamRun();
+
+    const murlo_test::TempDir& Dir() const { return dir_; }
+    std::string SavePath() const { return dir_ / "savedata.dat"; }
+
+    // Starts the program; `env` adds to SDL_VIDEODRIVER=x11 and
+    // SDL_AUDIODRIVER=dummy (which it may replace).
+    bool Start(std::map<std::string, std::string> env = {});
+    bool Started() const { return game_ != nullptr && game_->started(); }
+
+    // The first log line from line `from` on that contains `text`; "" when
+    // none came within the timeout or the program ended first. `*index`
+    // (when given) receives its line number.
+    std::string WaitLog(const std::string& text, std::chrono::milliseconds timeout, size_t from = 0,
+                        size_t* index = nullptr);
+    std::vector<std::string> LogLines() const;
+    // Sends a command and waits for a mark after it: true once the program
+    // has taken it, turning on.
+    bool Command(const std::string& line);
+    // A mark: the program is still turning; the line holds the scene.
+    std::string Mark(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+    // Real X input into the game's window.
+    bool Key(const std::string& key);
+    bool Click(int x, int y);
+    bool Close();
+    scene_test::Picture Screenshot();
+
+    // Waits for the program to end: its exit status (128 + signal when a
+    // signal ended it), or -1 when it had not ended in time (it is killed).
+    int Wait(std::chrono::milliseconds timeout);
+    bool Ended();
+
+    std::string Stdout() const { return game_ ? game_->Stdout() : ""; }
+    std::string Stderr() const { return game_ ? game_->Stderr() : ""; }
+    // What the game printed after its start-up report, one line each.
+    std::vector<std::string> Messages() const;
+
+private:
+    bool FindWindow();
+
+    murlo_test::TempDir dir_;
+    murlo_test::TempDir logs_;
+    std::unique_ptr<murlo_test::ChildProcess> game_;
+    std::string window_;
+    int marks_ = 0;
+    bool ended_ = false;
+    int status_ = -1;
+};
+
+}  // namespace seam_test
