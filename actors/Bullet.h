@@ -73,6 +73,11 @@ private:
     int hitState;  // 0 flying, 1 stopped at a wall, 2 ray hit an enemy, 3 projectile hit
     float speed;
     float vel[3];
+
+    // The view convention's unit direction; degrees through pi/180 in double.
+    static void ViewDir(float yaw, float pitch, float out[3]);
+    // Frees every shared model (and the spark list once it exists).
+    static void ReleaseShared();
 };
 
 // The material of a spark: grey, amber at a wall (1), red-violet on an enemy (2).

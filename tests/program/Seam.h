@@ -25,7 +25,7 @@
 #include "scenes/Endrole.h"
 #include "scenes/GameMain.h"
 #include "scenes/Title.h"
-#include "shell/SdlSceneHost.h"
+#include "app/SdlSceneHost.h"
 
 namespace seam {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "Seam.h"
-#include "shell/Program.h"
-#include "shell/SceneLoop.h"
+#include "app/Program.h"
+#include "app/SceneLoop.h"
 #include "shell/VBMP3Wrap.h"
 
 int main(int argc, char** argv) {

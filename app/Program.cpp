@@ -1,4 +1,4 @@
-#include "shell/Program.h"
+#include "app/Program.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

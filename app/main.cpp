@@ -1,14 +1,14 @@
 // The entry of both programs: murlo (full screen) and murlo-windowed differ
-// only in MURLO_VIDEO_FLAGS. Starts the program (shell/Program.h) and runs
+// only in MURLO_VIDEO_FLAGS. Starts the program (app/Program.h) and runs
 // the scene loop to the end.
 #include <SDL.h>
 
+#include "app/Program.h"
+#include "app/SceneLoop.h"
+#include "app/SdlSceneHost.h"
 #include "scenes/Endrole.h"
 #include "scenes/GameMain.h"
 #include "scenes/Title.h"
-#include "shell/Program.h"
-#include "shell/SceneLoop.h"
-#include "shell/SdlSceneHost.h"
 
 #ifndef MURLO_VIDEO_FLAGS
 #define MURLO_VIDEO_FLAGS (SDL_OPENGL)
