@@ -6,13 +6,28 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "actors/Enemy.h"
+#include "dungeon/DungeonConst.h"
+#include "dungeon/DungeonFloor.h"
 #include "platform/SoundCommand.h"
+#include "tests/actors/EnemyProbe.h"
 #include "shell/SceneIds.h"
 #include "shell/VBMP3Wrap.h"
+
+// The play scene's fields, for the seam's commands.
+struct GameMainProbe {
+    static PlayState& State(GameMain& g) { return g.state; }
+    static Enemy* Enemies(GameMain& g) { return g.enemy; }
+    static DungeonFloor* Floor(GameMain& g) { return g.dungeon; }
+    static int Initialized(GameMain& g) { return g.initialized; }
+};
 
 namespace seam {
 
 namespace {
+
+int g_trackTurns = 0;   // 0: tracks end as the player ends them
+int g_trackDue = -1;    // the turn at which the playing track ends
 
 std::FILE* g_log = nullptr;
 size_t g_mp3Seen = 0;
@@ -79,6 +94,13 @@ int SeamPlay::Init(int w, int h, int floor, bool spMode, int total, int kills) {
 }
 
 int SeamPlay::Action(int current) {
+    if (guard_ && GameMainProbe::Initialized(play_)) {
+        PlayState& st = GameMainProbe::State(play_);
+        if (st.flags != FLAG_DEAD) {
+            st.life = gamemain_const::MaxHitPoint;
+            if (st.pendingLife > 0) st.pendingLife = 0;
+        }
+    }
     int next = play_.Action(current);
     if (play_.GetFloor() != lastFloor_) {
         lastFloor_ = play_.GetFloor();
@@ -105,6 +127,80 @@ void SeamPlay::EndRun(int total, int kills) {
     endRun_ = true;
     total_ = total;
     kills_ = kills;
+}
+
+bool SeamPlay::Run(const std::string& command) {
+    if (!GameMainProbe::Initialized(play_)) return false;
+    PlayState& st = GameMainProbe::State(play_);
+    DungeonFloor* floor = GameMainProbe::Floor(play_);
+    Enemy* enemies = GameMainProbe::Enemies(play_);
+    if (command == "guard") {
+        guard_ = true;
+        return true;
+    }
+    if (command == "killall" || command == "killboss") {
+        const bool boss = command == "killboss";
+        int killed = 0;
+        for (EnemyData* e : EnemyProbe::Enemies(*enemies)) {
+            if ((e->bossState != 0) != boss || e->inactive || e->state == 100) continue;
+            if (boss && e->bossState != 1) continue;
+            e->HP = 0;
+            // A floor boss dies as a shot kills it; the final boss's shell
+            // notices its life is gone on its own turn.
+            if (e->type != 20) e->state = 100;
+            ++killed;
+            if (boss) break;
+        }
+        Log::Line(command + " " + std::to_string(killed));
+        return true;
+    }
+    int rows = 0, cols = 0;
+    floor->MapSize(&rows, &cols);
+    if (command == "stairs") {
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < cols; ++c) {
+                if ((floor->CellCode(r, c) & DungeonConst::FLOOR_STEP) == 0) continue;
+                int cell[3] = {r, 0, c};
+                float at[3];
+                floor->getMaptoWorld(cell, at);
+                if (floor->DownFloor(at) == 0) continue;
+                st.pos[0] = at[0];
+                st.pos[2] = at[2];
+                Log::Line("stairs at " + std::to_string(r) + " " + std::to_string(c));
+                return true;
+            }
+        }
+        return false;
+    }
+    if (command == "door") {
+        float here[3] = {st.pos[0], 0, st.pos[2]};
+        int cell[3];
+        floor->getWorldtoMap(here, cell);
+        const int code = floor->CellCode(cell[0], cell[2]);
+        // Cell-local spots (row-ward, column-ward, in half cells) inside each
+        // door's passage zone, and the heading that faces it.
+        const struct {
+            int bit;
+            float lx, lz, yaw;
+        } doors[] = {
+            {DungeonConst::DOOR_COL_PLUS, 0, 0.85f, 0},
+            {DungeonConst::DOOR_COL_MINUS, 0, -0.85f, 180},
+            {DungeonConst::DOOR_ROW_PLUS, 0.85f, 0, 90},
+            {DungeonConst::DOOR_ROW_MINUS, -0.85f, 0, 270},
+        };
+        if ((code & DungeonConst::FLOOR_NONE) != 0) return false;
+        for (const auto& d : doors) {
+            if ((code & d.bit) == 0) continue;
+            st.pos[0] = 2.0f * (d.lx + 2.0f * cell[0]);
+            st.pos[2] = -2.0f * (d.lz + 2.0f * cell[2]);
+            st.yaw = d.yaw;
+            st.pitch = 0;
+            Log::Line("door at " + std::to_string(cell[0]) + " " + std::to_string(cell[2]));
+            return true;
+        }
+        return false;
+    }
+    return false;
 }
 
 int SeamEnding::Init(int w, int h, int total, int kills) {
@@ -155,8 +251,10 @@ void Host::Run(const std::string& command) {
         int total = 0, kills = 0;
         in >> total >> kills;
         play_.EndRun(total, kills);
-    } else {
-        Log::Line("unknown command " + command);
+    } else if (word == "tracks") {
+        in >> g_trackTurns;
+    } else if (!play_.Run(command)) {
+        Log::Line("command refused: " + command);
     }
 }
 
@@ -167,6 +265,13 @@ void WatchSoundCommands() {
 
 void LogSounds() {
     if (VBMP3Wrap::Handle == nullptr) return;
+    if (g_trackDue == Log::turn) {
+        g_trackDue = -1;
+        if (auto end = reinterpret_cast<void (*)(int)>(SDL_LoadFunction(VBMP3Wrap::Handle, "vbmp3rec_setState"))) {
+            end(0);
+            Log::Line("mp3 track ended");
+        }
+    }
     auto journal = reinterpret_cast<const char* (*)()>(SDL_LoadFunction(VBMP3Wrap::Handle, "vbmp3rec_journal"));
     if (journal == nullptr) {
         SDL_ClearError();  // the game's own player has no journal
@@ -177,7 +282,9 @@ void LogSounds() {
     std::istringstream lines(all.substr(g_mp3Seen));
     g_mp3Seen = all.size();
     for (std::string line; std::getline(lines, line);) {
-        if (line != "vbmp3_getState") Log::Line("mp3 " + line);
+        if (line == "vbmp3_getState") continue;
+        Log::Line("mp3 " + line);
+        if (line == "vbmp3_play" && g_trackTurns > 0) g_trackDue = Log::turn + g_trackTurns;
     }
 }
 

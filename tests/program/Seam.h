@@ -12,6 +12,14 @@
 //                         mark NAME             logs "mark NAME scene <id>"
 //                         ending TOTAL KILLS    play ends as if the last boss
 //                                               were beaten, with these totals
+//                         stairs                the player stands on the stair
+//                         door                  the player stands in the start
+//                                               cell's door, facing it
+//                         killall               every enemy of a normal floor dies
+//                         killboss              the boss's life runs out
+//                         guard                 the player's life stays full
+//                         tracks N              with the recording player, each
+//                                               track ends N turns after it plays
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs.
@@ -71,10 +79,13 @@ public:
 
     // The command "ending TOTAL KILLS": the next play turn ends the run.
     void EndRun(int total, int kills);
+    // The other play commands; false when the scene cannot take it now.
+    bool Run(const std::string& command);
 
 private:
     GameMain play_;
     int lastFloor_ = 0;
+    bool guard_ = false;
     bool endRun_ = false;
     bool ended_ = false;
     int total_ = 0, kills_ = 0;
