@@ -190,9 +190,17 @@ TEST_F(ProgramTest, ANewGameLeftWithEscapeIsSavedOnTheTitle) {
     Click(100, 550);  // the new-game half of the band
     Settle();
     Key("Escape");    // play goes back to the title, which saves the fresh run
-    ASSERT_TRUE(WaitUntil([&] { return murlo_test::ReadFile(SavePath()) == Record(1, 0, 0, 1, 0xAA, 0xBB, 0xCC); },
-                          10s))
-        << "the return to the title was not saved";
+    // Floor 1 with the enemies it placed (6 asked for, fewer when cells run
+    // out) and none killed; the unlock and the reserved bytes kept.
+    auto freshRun = [&] {
+        std::string saved = murlo_test::ReadFile(SavePath());
+        if (saved.size() != 16) return false;
+        for (int total = 1; total <= 6; ++total) {
+            if (saved == Record(1, total, 0, 1, 0xAA, 0xBB, 0xCC)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(freshRun, 10s)) << "the return to the title was not saved";
     Settle();
     EXPECT_EQ(EndWith([&] { Key("Escape"); }), 0);
 }

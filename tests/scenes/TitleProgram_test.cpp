@@ -170,7 +170,8 @@ TEST_F(TitleProgram, NewGameClickEntersPlayAndEscapeComesBack) {
     ASSERT_TRUE(ShowsTitle(scene_test::GrabWindow(window_)));
 
     Click(399, 500);
-    EXPECT_TRUE(AllBlack(WaitForScreen(AllBlack))) << "the play scene draws black for now";
+    auto playing = [&](const Picture& s) { return !s.empty() && !AllBlack(s) && !ShowsTitle(s); };
+    EXPECT_TRUE(playing(WaitForScreen(playing))) << "the play scene draws its first floor";
     Key("Escape");
     EXPECT_TRUE(ShowsTitle(WaitForScreen([&](const Picture& s) { return ShowsTitle(s); })));
     Key("Escape");
