@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <SDL_loadso.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 
@@ -71,12 +73,17 @@ std::vector<std::string> Control::NewLines() {
 
 int SeamTitle::Init(int w, int h, bool continueAvailable, bool spUnlocked) {
     int result = title_.Init(w, h, continueAvailable, spUnlocked);
+    framed_ = false;
     Log::Line("title init " + std::to_string(result));
     return result;
 }
 
 int SeamTitle::Action(int current) {
     int next = title_.Action(current);
+    if (!framed_) {
+        framed_ = true;
+        Log::Line("title frame");
+    }
     if (next != current) {
         Log::Line("title action " + std::to_string(next) + (next == SCENE_PLAY ? (title_.getUseContinue() ? " continue" : " new") : "") +
                   (next == SCENE_PLAY && title_.getUseSpMode() ? " sp" : ""));
@@ -101,8 +108,13 @@ int SeamPlay::Action(int current) {
             if (st.pendingLife > 0) st.pendingLife = 0;
         }
     }
+    auto started = std::chrono::steady_clock::now();
     int next = play_.Action(current);
+    long micros = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+    turnMicros_.push_back(micros);
     if (play_.GetFloor() != lastFloor_) {
+        if (lastFloor_ != 0) floorChangeMicros_ = std::max(floorChangeMicros_, micros);
         lastFloor_ = play_.GetFloor();
         Log::Line("floor " + std::to_string(lastFloor_));
     }
@@ -134,6 +146,15 @@ bool SeamPlay::Run(const std::string& command) {
     PlayState& st = GameMainProbe::State(play_);
     DungeonFloor* floor = GameMainProbe::Floor(play_);
     Enemy* enemies = GameMainProbe::Enemies(play_);
+    if (command == "turnstats") {
+        std::vector<long> sorted = turnMicros_;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        Log::Line("turnstats " + std::to_string(n) + " " + std::to_string(n ? sorted[n / 2] : 0) + " " +
+                  std::to_string(n ? sorted[std::min(n - 1, n * 99 / 100)] : 0) + " " +
+                  std::to_string(floorChangeMicros_));
+        return true;
+    }
     if (command == "guard") {
         guard_ = true;
         return true;

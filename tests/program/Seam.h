@@ -4,6 +4,7 @@
 //
 //   MURLO_SEAM_LOG      a file the program appends one line to for each thing
 //                       it did: "<turn> <what>", e.g. "1 title init 0",
+//                       "1 title frame" (the first after each start),
 //                       "57 title action 2", "58 play init 0", "58 floor 1",
 //                       "3 save 0100000000000000...", "60 se open ... = 0",
 //                       "60 mp3 vbmp3_open sounds/MOT_1.mp3", "61 mark m1 scene 2".
@@ -20,6 +21,9 @@
 //                         guard                 the player's life stays full
 //                         tracks N              with the recording player, each
 //                                               track ends N turns after it plays
+//                         turnstats             logs "turnstats COUNT MEDIAN_US
+//                                               P99_US FLOORCHANGE_US" of the
+//                                               play turns so far
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs.
@@ -67,6 +71,7 @@ public:
 
 private:
     Title title_;
+    bool framed_ = false;  // the first frame since Init was logged
 };
 
 class SeamPlay {
@@ -86,6 +91,8 @@ private:
     GameMain play_;
     int lastFloor_ = 0;
     bool guard_ = false;
+    std::vector<long> turnMicros_;    // the work of each play turn
+    long floorChangeMicros_ = 0;      // the longest turn that changed floors
     bool endRun_ = false;
     bool ended_ = false;
     int total_ = 0, kills_ = 0;
