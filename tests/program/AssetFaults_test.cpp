@@ -18,6 +18,7 @@
 
 #include "SeamRun.h"
 #include "assets/Manifest.h"
+#include "scenes/PlayRules.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ std::vector<FaultCase> FaultCases() {
         {"img/fonts/genocide/3.png", Fault::Random},
         {"sounds/quiet_snow_field.mp3", Fault::Half},
         {"img/Sight.png", Fault::Missing},
+        {"SE/enemy/boss1-voice2.mp3", Fault::Missing},
+        {"img/walls/lime.png", Fault::Random},
         {firstOf(K::Mqo, "model/"), Fault::Half},
         {firstOf(K::Wav, "SE/"), Fault::Missing},
         {firstOf(K::Mp3, "sounds/MOT"), Fault::Random},
@@ -110,6 +113,34 @@ Expected ExpectedWhenMissing(const std::string& path) {
     return {};
 }
 
+// The floor on which play first opens `path` when it is not loaded by the
+// play scene's set-up: a floor change's track or wall set, or a boss floor's
+// lines, word images and music. 0 for the set-up's own files.
+struct Deep {
+    int floor = 0;
+    bool boss = false;
+};
+
+Deep FirstLoadedOn(const std::string& path) {
+    for (int f = 2; f <= 30; ++f) {
+        const char* track = FloorChangeMusic(f);
+        if (track != nullptr && path == track && BossOfFloor(f).boss == 0) return {f, false};
+        const BossFloor b = BossOfFloor(f);
+        if (b.boss == 0) continue;
+        if (path == b.music || (b.after != nullptr && path == b.after)) return {f, true};
+        for (int line = 1; line <= b.lastClosingLine; ++line) {
+            if (path == BossVoicePath(b.boss, line) || path == BossWordPath(b.boss, line)) return {f, true};
+        }
+    }
+    // The wall sets that the first floors of the later music segments load.
+    const std::pair<const char*, int> walls[] = {{"img/walls/clay", 6}, {"img/walls/door-two", 6}, {"img/walls/lime", 11},
+                                                  {"img/walls/copper", 21}, {"img/walls/melpaims", 27}};
+    for (const auto& w : walls) {
+        if (path.rfind(w.first, 0) == 0) return {w.second, false};
+    }
+    return {};
+}
+
 void WriteFault(const std::string& from, const std::string& to, Fault fault) {
     std::string bytes = murlo_test::ReadFile(from);
     ASSERT_FALSE(bytes.empty()) << from;
@@ -148,13 +179,63 @@ protected:
         return false;
     }
 
-    Outcome Drive(SeamRun& run) {
+    // Down the stairs onto `deep.floor` (and through its boss sequence):
+    // false when play ended on the way (a failure) or stopped turning.
+    bool PlayDown(SeamRun& run, const Deep& deep, size_t* from, Outcome* out,
+                  const std::function<bool(const char*, bool)>& stepped) {
+        if (!stepped("guard", run.Command("guard")) || !stepped("tracks", run.Command("tracks 10")) ||
+            !stepped("stairs", run.Command("stairs"))) {
+            return false;
+        }
+        size_t at = *from;
+        const std::string arrived = "floor " + std::to_string(deep.floor);
+        if (run.WaitLog(arrived, 30s, *from, &at).empty()) {
+            if (!run.WaitLog("play action -1", 1s, *from).empty() || run.Ended()) {
+                out->failedScene = "play";
+                out->failedLine = run.WaitLog("play action", 1s, *from);
+                return false;
+            }
+            out->hungAt = "waiting for " + arrived;
+            return false;
+        }
+        *from = at + 1;
+        if (!deep.boss) return true;
+        const BossFloor b = BossOfFloor(deep.floor);
+        if (!stepped("door", run.Command("door"))) return false;
+        // The fight starts once the opening lines are said; then the boss dies
+        // and its closing lines and the track after it follow.
+        bool fight = !run.WaitLog(std::string("mp3 vbmp3_open ") + b.music, 30s, *from).empty();
+        if (fight && !stepped("killboss", run.Command("killboss"))) return false;
+        const std::string last = b.after != nullptr ? std::string("mp3 vbmp3_open ") + b.after : "play action 3";
+        if (fight) run.WaitLog(last, 30s, *from);
+        std::string failed = run.WaitLog("play action -1", 500ms, *from);
+        if (!failed.empty()) {
+            out->failedScene = "play";
+            out->failedLine = failed;
+            return false;
+        }
+        return !run.Ended();
+    }
+
+    Outcome Drive(SeamRun& run, const Deep& deep) {
         Outcome out;
         size_t from = 0;
         auto stepped = [&](const char* step, bool ok) {
             if (!ok && out.hungAt.empty()) out.hungAt = step;
             return ok;
         };
+        if (deep.floor > 0) {
+            // Continue a run saved on the floor before, and go down.
+            if (Starts(run, "title", &from, &out) && stepped("title turning", !run.Mark().empty()) &&
+                stepped("click on continue", run.Click(600, 550)) && Starts(run, "play", &from, &out) &&
+                PlayDown(run, deep, &from, &out, stepped) && stepped("Esc in play", run.Key("Escape")) &&
+                Starts(run, "title", &from, &out) && stepped("title turning again", !run.Mark().empty())) {
+                stepped("Esc on the title", run.Key("Escape"));
+            }
+            out.status = run.Wait(20s);
+            if (out.status < 0 && out.hungAt.empty()) out.hungAt = "waiting for the end";
+            return out;
+        }
         if (Starts(run, "title", &from, &out) && stepped("title turning", !run.Mark().empty()) &&
             stepped("click on new game", run.Click(100, 550)) && Starts(run, "play", &from, &out)) {
             std::this_thread::sleep_for(500ms);
@@ -177,9 +258,15 @@ TEST_P(AssetFault, EndsCleanlyAndSaysWhy) {
     const FaultCase& c = GetParam();
     SeamRun run({c.path});
     if (c.fault != Fault::Missing) WriteFault(std::string(MURLO_GAME_DIR) + "/" + c.path, run.Dir() / c.path, c.fault);
-    ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), seam_test::SaveRecord(1, 0, 0, true)));
-    ASSERT_TRUE(run.Start());
-    Outcome out = Drive(run);
+    const Deep deep = FirstLoadedOn(c.path);
+    ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), seam_test::SaveRecord(deep.floor > 0 ? deep.floor - 1 : 1, 0, 0, true)));
+    // The recording player ends the lines quickly but opens any file: an
+    // MP3 at fault needs the game's own.
+    std::map<std::string, std::string> env;
+    const bool mp3 = c.path.size() > 4 && c.path.substr(c.path.size() - 4) == ".mp3";
+    if (!mp3) env["MURLO_SEAM_VBMP3"] = std::string(MURLO_TEST_LIB_DIR) + "/libvbmp3_recording.so";
+    ASSERT_TRUE(run.Start(env));
+    Outcome out = Drive(run, deep);
 
     std::vector<std::string> messages = run.Messages();
     std::string joined;
@@ -187,6 +274,7 @@ TEST_P(AssetFault, EndsCleanlyAndSaysWhy) {
     std::string row = c.path + "\t" + FaultName(c.fault) + "\t" +
                       (out.failedScene.empty() ? "runs through" : out.failedScene + " fails at turn " +
                                                                        out.failedLine.substr(0, out.failedLine.find(' '))) +
+                      (deep.floor > 0 ? " (down to floor " + std::to_string(deep.floor) + ")" : "") +
                       "\t" + std::to_string(out.status) + "\t" + joined;
     std::printf("fault row: %s\n", row.c_str());
     if (const char* report = std::getenv("MURLO_FAULTS_REPORT")) std::ofstream(report, std::ios::app) << row << "\n";
@@ -195,7 +283,11 @@ TEST_P(AssetFault, EndsCleanlyAndSaysWhy) {
     EXPECT_TRUE(out.status == 0 || out.status == 1) << "status " << out.status << ": no crash\n" << run.Stderr();
     EXPECT_EQ(run.Stderr().find("Sanitizer"), std::string::npos) << run.Stderr();
     EXPECT_EQ(run.Stderr().find("runtime error"), std::string::npos) << run.Stderr();
-    if (!out.failedScene.empty()) {
+    if (!out.failedScene.empty() && out.failedLine.find(" action -1") != std::string::npos) {
+        // A fatal error in a turn: the scene said why, the program ends with 1.
+        EXPECT_EQ(out.status, 1);
+        EXPECT_FALSE(messages.empty()) << "a turn that fails says why";
+    } else if (!out.failedScene.empty()) {
         EXPECT_EQ(out.status, 1) << "a scene that cannot start ends the program with 1";
         const std::string loopLine = (out.failedScene == "play" ? std::string("game") :
                                       out.failedScene == "ending" ? std::string("endrole") : out.failedScene) +

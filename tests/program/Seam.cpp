@@ -28,6 +28,15 @@ namespace seam {
 
 namespace {
 
+// With the game's own player, which keeps no journal, the opens are logged
+// on their way to it.
+VBMP3_OPEN_FN g_realOpen = nullptr;
+int LoggingOpen(const char* path, VBMP3_INFORMATION* info) {
+    int result = g_realOpen(path, info);
+    Log::Line(std::string("mp3 vbmp3_open ") + path + " = " + std::to_string(result));
+    return result;
+}
+
 int g_trackTurns = 0;   // 0: tracks end as the player ends them
 int g_trackDue = -1;    // the turn at which the playing track ends
 
@@ -109,7 +118,18 @@ int SeamPlay::Action(int current) {
         }
     }
     auto started = std::chrono::steady_clock::now();
-    int next = play_.Action(current);
+    int next;
+    if (soak_.active) {
+        SoakControl();
+        next = play_.Action(current, SoakInput());
+        ++soak_.turnsDone;
+        if (--soak_.turnsLeft <= 0 || next != current) {
+            soak_.active = false;
+            Log::Line("soak done " + std::to_string(soak_.turnsDone));
+        }
+    } else {
+        next = play_.Action(current);
+    }
     long micros = static_cast<long>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
     turnMicros_.push_back(micros);
@@ -141,8 +161,101 @@ void SeamPlay::EndRun(int total, int kills) {
     kills_ = kills;
 }
 
+namespace {
+
+long ResidentKb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (f == nullptr) return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) break;
+    }
+    std::fclose(f);
+    return kb;
+}
+
+}  // namespace
+
+void SeamPlay::SoakControl() {
+    PlayState& st = GameMainProbe::State(play_);
+    Enemy* enemies = GameMainProbe::Enemies(play_);
+    if (play_.GetFloor() != soak_.floor) {
+        soak_.floor = play_.GetFloor();
+        soak_.floorTurns = 0;
+        soak_.bossTurns = -1;
+        Log::Line("rss " + std::to_string(ResidentKb()));
+    }
+    ++soak_.floorTurns;
+    if ((st.flags & FLAG_STAIRS) != 0 || st.flags == FLAG_DEAD) return;
+    const int boss = enemies->StateBoss();
+    if (BossOfFloor(st.floor).boss != 0) {
+        // Into the boss room at once; the fight runs half a floor's turns.
+        if (boss == 1 && st.bossDoorLocked == 0 && soak_.floorTurns == 2) Run("door");
+        if (boss == 1 && st.bossDoorLocked != 0 && st.eventLock == 0 && ++soak_.bossTurns == soak_.turnsPerFloor / 2) {
+            Run("killboss");
+        }
+        if (boss == 3 && st.bossDoorLocked == 0 && soak_.floorTurns % soak_.turnsPerFloor == 0) Run("stairs");
+        return;
+    }
+    if (soak_.floorTurns % soak_.turnsPerFloor == 0) {
+        Run("killall");
+        Run("stairs");
+    }
+}
+
+PlayInput SeamPlay::SoakInput() {
+    static const int keys[] = {KEY_W, KEY_A, KEY_S, KEY_D, KEY_W, KEY_W, KEY_F, KEY_R, KEY_Z};
+    PlayInput input;
+    std::uniform_int_distribution<int> count(0, 3), pick(0, 99), rel(-25, 25);
+    const bool paused = GameMainProbe::State(play_).paused != 0;
+    for (int n = count(soak_.random); n > 0; --n) {
+        InputEvent e;
+        const int roll = pick(soak_.random);
+        if (paused && roll < 30) {
+            e.kind = INPUT_KEY_DOWN;  // the pause does not last
+            e.code = KEY_Z;
+        } else if (roll < 40) {
+            e.kind = INPUT_MOTION;
+            e.xrel = rel(soak_.random);
+            e.yrel = rel(soak_.random);
+            e.x = 400 + e.xrel;
+            e.y = 300 + e.yrel;
+        } else if (roll < 55) {
+            e.kind = INPUT_BUTTON_DOWN;
+            e.code = pick(soak_.random) < 80 ? BUTTON_LEFT : BUTTON_RIGHT;
+        } else if (roll < 60) {
+            e.kind = INPUT_OTHER;  // a button release
+        } else {
+            const int key = keys[pick(soak_.random) % 9];
+            // The pause key only now and then, so play goes on.
+            if (key == KEY_Z && pick(soak_.random) < 90) continue;
+            e.kind = roll < 85 ? INPUT_KEY_DOWN : INPUT_KEY_UP;
+            e.code = key;
+        }
+        input.events.push_back(e);
+    }
+    return input;
+}
+
 bool SeamPlay::Run(const std::string& command) {
     if (!GameMainProbe::Initialized(play_)) return false;
+    if (command.rfind("soak ", 0) == 0) {
+        unsigned seed = 0;
+        long turns = 0;
+        if (std::sscanf(command.c_str(), "soak %u %ld", &seed, &turns) != 2 || turns <= 0) return false;
+        soak_.active = true;
+        soak_.random.seed(seed);
+        soak_.turnsLeft = turns;
+        soak_.turnsDone = 0;
+        soak_.turnsPerFloor = static_cast<int>(std::max(200L, turns / 30));
+        soak_.floorTurns = 0;
+        soak_.bossTurns = -1;
+        soak_.floor = play_.GetFloor();
+        guard_ = true;
+        Log::Line("rss " + std::to_string(ResidentKb()));
+        return true;
+    }
     PlayState& st = GameMainProbe::State(play_);
     DungeonFloor* floor = GameMainProbe::Floor(play_);
     Enemy* enemies = GameMainProbe::Enemies(play_);
@@ -296,6 +409,10 @@ void LogSounds() {
     auto journal = reinterpret_cast<const char* (*)()>(SDL_LoadFunction(VBMP3Wrap::Handle, "vbmp3rec_journal"));
     if (journal == nullptr) {
         SDL_ClearError();  // the game's own player has no journal
+        if (VBMP3Wrap::vbmp3_open != nullptr && VBMP3Wrap::vbmp3_open != &LoggingOpen) {
+            g_realOpen = VBMP3Wrap::vbmp3_open;
+            VBMP3Wrap::vbmp3_open = &LoggingOpen;
+        }
         return;
     }
     std::string all = journal();

@@ -21,6 +21,13 @@
 //                         guard                 the player's life stays full
 //                         tracks N              with the recording player, each
 //                                               track ends N turns after it plays
+//                         soak SEED TURNS       play takes random input (keys,
+//                                               pointer motion, buttons; never
+//                                               Esc) for TURNS turns, the seam
+//                                               taking the stairs and ending the
+//                                               fights on the way down to the
+//                                               ending; logs "rss KB" on each
+//                                               floor and "soak done N"
 //                         turnstats             logs "turnstats COUNT MEDIAN_US
 //                                               P99_US FLOORCHANGE_US" of the
 //                                               play turns so far
@@ -31,6 +38,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,7 +96,20 @@ public:
     bool Run(const std::string& command);
 
 private:
+    // Floor control and the random input of one soak turn.
+    void SoakControl();
+    PlayInput SoakInput();
+
     GameMain play_;
+    struct Soak {
+        bool active = false;
+        std::mt19937 random;
+        long turnsLeft = 0, turnsDone = 0;
+        int turnsPerFloor = 0;
+        int floorTurns = 0;
+        int bossTurns = -1;  // turns of fight so far; -1 before it starts
+        int floor = 0;       // the floor the counts are of
+    } soak_;
     int lastFloor_ = 0;
     bool guard_ = false;
     std::vector<long> turnMicros_;    // the work of each play turn
