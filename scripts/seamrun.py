@@ -59,7 +59,13 @@ class Run:
             if self.proc.poll() is not None:
                 break
             time.sleep(0.002)
-        raise SystemExit("seam: no '%s' in the log" % text)
+        with open(self.log) as f:
+            tail = f.readlines()[-15:]
+        self.stderr.flush()
+        with open(self.stderr.name) as f:
+            errors = f.read()[-3000:]
+        raise SystemExit("seam: no '%s' in the log (status %s); its last lines:\n%s\nstandard error:\n%s"
+                         % (text, self.proc.poll(), "".join(tail), errors))
 
     def command(self, line):
         with open(self.control, "a") as f:
