@@ -3,7 +3,11 @@
 // status the shell gives and leaves the save the scene loop promises.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "SeamRun.h"
+#include "scenes/PlayRules.h"
 
 namespace {
 
@@ -76,5 +80,142 @@ TEST(SceneExits, TitleAndEndingLeaveCleanlyWithTheirSave) {
         EXPECT_TRUE(run.Messages().empty()) << run.Stdout();
     }
 }
+
+}  // namespace
+
+namespace {
+
+// Into play through the title: a new game, or the continue of a run saved
+// on `floor` (> 1); the recording player ends each track after 10 turns.
+void StartPlay(SeamRun& run, int floor, size_t* from) {
+    ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), SaveRecord(floor, 0, 0, false)));
+    ASSERT_TRUE(run.Start({{"MURLO_SEAM_VBMP3", std::string(MURLO_TEST_LIB_DIR) + "/libvbmp3_recording.so"}}));
+    ASSERT_NE(run.WaitLog("title init 0", 30s), "");
+    ASSERT_NE(run.Mark(), "");
+    ASSERT_TRUE(floor > 1 ? run.Click(600, 550) : run.Click(100, 550));
+    ASSERT_NE(run.WaitLog("play init 0 floor " + std::to_string(floor), 20s, 0, from), "");
+    ASSERT_TRUE(run.Command("guard"));
+    ASSERT_TRUE(run.Command("tracks 10"));
+}
+
+// Down the stairs onto the boss floor after `floor` and through its door.
+void EnterBossRoom(SeamRun& run, int floor, size_t* from) {
+    StartPlay(run, floor, from);
+    ASSERT_TRUE(run.Command("stairs"));
+    ASSERT_NE(run.WaitLog("floor " + std::to_string(floor + 1), 20s, *from, from), "");
+    ASSERT_TRUE(run.Command("door"));
+}
+
+struct SequenceCase {
+    const char* name;
+    int floor;             // the floor saved at the start (1: a new game)
+    // Brings play into the sequence; returns with the sequence running.
+    std::function<void(SeamRun&, size_t*)> enter;
+    bool closeDropped;     // the sequence locks input: a close request is lost
+    std::string goesOn;    // a log line that shows the game went on after the dropped close
+};
+
+class Sequences : public testing::TestWithParam<std::pair<SequenceCase, bool>> {};
+
+// Esc returns to the title from every sequence, saving the floor (a boss
+// floor as the one before); a close quits with 0 and saves nothing, except
+// where the sequence drops it: then the game goes on and a later close quits.
+TEST_P(Sequences, EscReturnsToTheTitleAndCloseQuitsOrIsDropped) {
+    const SequenceCase& c = GetParam().first;
+    const bool esc = GetParam().second;
+    SeamRun run;
+    size_t from = 0;
+    c.enter(run, &from);
+    if (testing::Test::HasFatalFailure()) return;
+    const std::string atStart = SaveRecord(c.floor, 0, 0, false);
+    if (esc) {
+        ASSERT_TRUE(run.Key("Escape"));
+        ASSERT_NE(run.WaitLog("play action 1", 20s, from, &from), "");
+        std::string saved = run.WaitLog("save ", 10s, from);
+        ASSERT_NE(saved, "");
+        char floorHex[3];
+        std::snprintf(floorHex, sizeof floorHex, "%02x", c.floor);
+        EXPECT_EQ(saved.substr(saved.find("save ") + 5, 8), std::string(floorHex) + "000000") << saved;
+        ASSERT_NE(run.WaitLog("title init 0", 10s, from), "");
+        ASSERT_NE(run.Mark(), "");
+        ASSERT_TRUE(run.Key("Escape"));
+        EXPECT_EQ(run.Wait(20s), 0);
+        EXPECT_EQ(murlo_test::ReadFile(run.SavePath()).substr(0, 4), SaveRecord(c.floor, 0, 0, false).substr(0, 4));
+        return;
+    }
+    ASSERT_TRUE(run.Close());
+    if (c.closeDropped) {
+        ASSERT_NE(run.WaitLog(c.goesOn, 30s, from, &from), "") << "the game goes on after the dropped close";
+        ASSERT_NE(run.Mark(), "");
+        EXPECT_FALSE(run.Ended());
+        // Out of the sequence, a close quits.
+        for (int attempt = 0; attempt < 10 && !run.Ended(); ++attempt) {
+            run.Close();
+            std::this_thread::sleep_for(1s);
+        }
+    }
+    const int status = run.Wait(20s);
+    EXPECT_EQ(status, 0) << run.Stdout();
+    if (status != 0) {
+        std::vector<std::string> lines = run.LogLines();
+        for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i) std::printf("%s\n", lines[i].c_str());
+    }
+    if (!c.closeDropped) {
+        EXPECT_EQ(murlo_test::ReadFile(run.SavePath()), atStart) << "a close saves nothing";
+    }
+}
+
+std::vector<std::pair<SequenceCase, bool>> SequenceCases() {
+    const SequenceCase cases[] = {
+        {"stairs", 1,
+         [](SeamRun& run, size_t* from) {
+             StartPlay(run, 1, from);
+             ASSERT_TRUE(run.Command("stairs"));
+             ASSERT_NE(run.WaitLog("se play downstairs", 10s, *from, from), "");
+         },
+         true, "floor 2"},
+        {"boss_lines", 9,
+         [](SeamRun& run, size_t* from) {
+             EnterBossRoom(run, 9, from);
+             ASSERT_NE(run.WaitLog("mp3 vbmp3_open " + BossVoicePath(1, 1), 20s, *from, from), "");
+         },
+         true, "mp3 vbmp3_open " + BossVoicePath(1, 2)},
+        {"collapse", 9,
+         [](SeamRun& run, size_t* from) {
+             EnterBossRoom(run, 9, from);
+             ASSERT_NE(run.WaitLog(std::string("mp3 vbmp3_open ") + BossOfFloor(10).music, 30s, *from, from), "");
+             ASSERT_TRUE(run.Command("killboss"));
+             ASSERT_NE(run.WaitLog("mp3 vbmp3_setSoftVolume 50 50", 10s, *from, from), "");
+         },
+         false, ""},
+        {"death", 1,
+         [](SeamRun& run, size_t* from) {
+             StartPlay(run, 1, from);
+             ASSERT_TRUE(run.Command("die"));
+             ASSERT_NE(run.WaitLog("dead", 10s, *from, from), "");
+         },
+         true, "play action 1"},
+        {"final_flash", 29,
+         [](SeamRun& run, size_t* from) {
+             EnterBossRoom(run, 29, from);
+             ASSERT_NE(run.WaitLog(std::string("mp3 vbmp3_open ") + BossOfFloor(30).music, 30s, *from, from), "");
+             ASSERT_TRUE(run.Command("killboss"));
+             ASSERT_NE(run.WaitLog("mp3 vbmp3_setSoftVolume 50 50", 20s, *from, from), "");
+         },
+         true, "ending init 0"},
+    };
+    std::vector<std::pair<SequenceCase, bool>> all;
+    for (const SequenceCase& c : cases) {
+        all.push_back({c, true});
+        all.push_back({c, false});
+    }
+    return all;
+}
+
+std::string SequenceName(const testing::TestParamInfo<std::pair<SequenceCase, bool>>& info) {
+    return std::string(info.param.first.name) + (info.param.second ? "_esc" : "_close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Play, Sequences, testing::ValuesIn(SequenceCases()), SequenceName);
 
 }  // namespace

@@ -101,7 +101,7 @@ int SeamTitle::Action(int current) {
 }
 
 int SeamPlay::Init(int w, int h, int floor, bool spMode, int total, int kills) {
-    endRun_ = ended_ = false;
+    endRun_ = ended_ = deadLogged_ = false;
     int result = play_.Init(w, h, floor, spMode, total, kills);
     Log::Line("play init " + std::to_string(result) + " floor " + std::to_string(floor) + (spMode ? " sp" : "") +
               " total " + std::to_string(total) + " kills " + std::to_string(kills));
@@ -133,6 +133,10 @@ int SeamPlay::Action(int current) {
     long micros = static_cast<long>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
     turnMicros_.push_back(micros);
+    if (GameMainProbe::Initialized(play_) && GameMainProbe::State(play_).flags == FLAG_DEAD && !deadLogged_) {
+        deadLogged_ = true;
+        Log::Line("dead");
+    }
     if (play_.GetFloor() != lastFloor_) {
         if (lastFloor_ != 0) floorChangeMicros_ = std::max(floorChangeMicros_, micros);
         lastFloor_ = play_.GetFloor();
@@ -268,6 +272,12 @@ bool SeamPlay::Run(const std::string& command) {
                   std::to_string(floorChangeMicros_));
         return true;
     }
+    if (command == "die") {
+        guard_ = false;
+        st.life = 1;
+        st.pendingLife = 1;
+        return true;
+    }
     if (command == "guard") {
         guard_ = true;
         return true;
@@ -394,7 +404,11 @@ void Host::Run(const std::string& command) {
 
 void WatchSoundCommands() {
     SetSoundCommandListener(
-        [](const std::string& command, int result) { Log::Line("se " + command + " = " + std::to_string(result)); });
+        [](const std::string& command, int result) {
+            // The positional volumes change every turn: left out, to keep the log readable.
+            if (command.rfind("setaudio ", 0) == 0) return;
+            Log::Line("se " + command + " = " + std::to_string(result));
+        });
 }
 
 void LogSounds() {

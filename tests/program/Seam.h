@@ -19,6 +19,7 @@
 //                         killall               every enemy of a normal floor dies
 //                         killboss              the boss's life runs out
 //                         guard                 the player's life stays full
+//                         die                   the player dies (logs "dead")
 //                         tracks N              with the recording player, each
 //                                               track ends N turns after it plays
 //                         soak SEED TURNS       play takes random input (keys,
@@ -112,6 +113,7 @@ private:
     } soak_;
     int lastFloor_ = 0;
     bool guard_ = false;
+    bool deadLogged_ = false;  // "dead" is logged once the death fade starts
     std::vector<long> turnMicros_;    // the work of each play turn
     long floorChangeMicros_ = 0;      // the longest turn that changed floors
     bool endRun_ = false;
