@@ -3,6 +3,7 @@
 // teardown, the stairs and the floor changes, the boss sequences with their
 // lines and captions, and the final flash that leads to the ending.
 #include <algorithm>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,43 @@ TEST_F(PlayWindow, InitBuildsTheFirstFloorWithItsSoundsAndMusicAndFinalizeReleas
     EXPECT_EQ(player.Calls(), (std::vector<std::string>{"vbmp3_stop", "vbmp3_close", "vbmp3_free"}));
     g.Finalize();
     EXPECT_EQ(player.Calls().size(), 3u) << "a second Finalize does nothing";
+}
+
+TEST_F(PlayWindow, AnEnemyInViewIsDrawn) {
+    GameMain g;
+    ASSERT_EQ(g.Init(800, 600, 1, false, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    std::list<EnemyData*>& all = EnemyProbe::Enemies(GameMainProbe::Enemies(g));
+    ASSERT_FALSE(all.empty());
+    EnemyData* enemy = all.front();
+    // Every other enemy far out of the way; this one 2.5 ahead (yaw 0 looks to -z).
+    for (EnemyData* e : all) e->inactive = e != enemy;
+    s.pitch = 0;
+    auto shotWith = [&](float ahead) {
+        enemy->pos[0] = s.pos[0];
+        enemy->pos[2] = s.pos[2] - ahead;
+        EXPECT_EQ(g.Action(SCENE_PLAY, PlayInput()), SCENE_PLAY);
+        enemy->pos[0] = s.pos[0];
+        enemy->pos[2] = s.pos[2] - ahead;
+        enemy->state = 0;
+        EXPECT_EQ(g.Action(SCENE_PLAY, PlayInput()), SCENE_PLAY);
+        return scene_test::GrabWindow(WindowId());
+    };
+    const scene_test::Picture empty = shotWith(-40);  // behind the player, out of sight
+    const scene_test::Picture seen = shotWith(1.5f);
+    ASSERT_EQ(seen.width, 800);
+    ASSERT_EQ(empty.width, 800);
+    int changed = 0;
+    for (int y = 150; y < 450; y += 2) {
+        for (int x = 200; x < 600; x += 2) {
+            const auto& a = seen.at(x, y);
+            const auto& b = empty.at(x, y);
+            changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, 500) << "the enemy covers part of the view";
+    g.Finalize();
 }
 
 TEST_F(PlayWindow, StairsFadeForNinetyNineTurnsToTheNextFloorAndFloorSixChangesTheMusic) {
