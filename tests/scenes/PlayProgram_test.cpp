@@ -117,15 +117,22 @@ TEST_F(PlayProgram, ANewGameShowsTheDisplayAndWalkingTurningAndShootingChangeThe
     Picture shot = Grab();
     EXPECT_GT(Changed(turned, shot, slot + 2, 2, slot + icon.width - 2, icon.height - 2), 20)
         << "the magazine shows one round fewer";
-    EXPECT_TRUE(ShowsLifeBar(shot));
 
+    // Back on the title the run is saved: floor 1, with the enemies the first
+    // floor placed (the save written at start-up holds none).
     Xdotool({"key", "Escape"});
-    EXPECT_TRUE(WaitFor([](const Picture& s) { return !ShowsLifeBar(s); })) << "back on the title";
-    std::this_thread::sleep_for(300ms);
-    const std::string save = murlo_test::ReadFile(dir_ / "savedata.dat");
+    std::string save;
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        save = murlo_test::ReadFile(dir_ / "savedata.dat");
+        if (save.size() == 16 && save[4] != 0) break;
+        std::this_thread::sleep_for(100ms);
+    }
     ASSERT_EQ(save.size(), 16u);
     EXPECT_EQ(save[0], 1) << "floor 1 is saved";
     EXPECT_EQ(save[1] | save[2] | save[3], 0);
+    EXPECT_GT(save[4], 0) << "with the first floor's enemies";
+    EXPECT_TRUE(WaitFor([](const Picture& s) { return !ShowsLifeBar(s); })) << "back on the title";
     Xdotool({"key", "Escape"});
     int status = -1;
     ASSERT_TRUE(game_->Wait(20s, &status));
