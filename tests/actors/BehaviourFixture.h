@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -96,12 +97,16 @@ public:
             if (before.count(b)) continue;
             Shot s;
             s.type = BulletProbe::Type(*b);
-            const float* v = BulletProbe::Vel(*b);
-            const float* p = BulletProbe::Pos(*b);
-            // Undo the one move it made in its first turn (nothing, if stopped).
-            for (int a = 0; a < 3; ++a) s.pos[a] = p[a] - v[a];
             s.yaw = BulletProbe::Yaw(*b);
             s.pitch = BulletProbe::Pitch(*b);
+            // Undo the one move it made in its first turn (its velocity may
+            // since have been stopped, as outside the visible set).
+            const double y = s.yaw * M_PI / 180.0, p = s.pitch * M_PI / 180.0;
+            const double dir[3] = {std::sin(y) * std::cos(p), -std::sin(p),
+                                   -std::cos(y) * std::cos(p)};
+            const float speed = BulletProbe::Speed(*b);
+            for (int a = 0; a < 3; ++a)
+                s.pos[a] = BulletProbe::Pos(*b)[a] - speed * static_cast<float>(dir[a]);
             s.damage = BulletProbe::Damage(*b);
             shots.push_back(s);
         }
