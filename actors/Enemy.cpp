@@ -128,6 +128,11 @@ void Enemy::RollItem(EnemyData* e) {
     }
 }
 
+const int Enemy::EnemyTypeNum;
+const int Enemy::ItemTypeNum;
+const int Enemy::MaxEnemyNumber;
+const int Enemy::EnemyCreateInterval;
+
 Enemy::Enemy()
     : floor(nullptr), bossMode(0), reviveTimer(0), seReq{}, sePos{}, initialized(false) {}
 

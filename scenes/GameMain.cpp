@@ -1,5 +1,6 @@
 #include "scenes/GameMain.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <GL/glu.h>
@@ -104,7 +105,8 @@ GameMain::GameMain()
       bossText(nullptr),
       pauseImg(nullptr),
       templateBullet(nullptr),
-      dungeon(nullptr) {}
+      dungeon(nullptr),
+      overlayShown(false) {}
 
 GameMain::~GameMain() {}
 
@@ -140,6 +142,11 @@ int GameMain::Init(int w, int h, int requested) {
     state.floor = floor;
 
     if (CreateStatDisp() != 0) return MURLO_COMMON::GLOBAL_ERROR;
+    // Both textures start transparent; later turns refresh only what changes.
+    hud.Upload();
+    overlay.Upload();
+    hudRows.assign(static_cast<size_t>(h), 0);
+    overlayShown = false;
 
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
@@ -398,7 +405,7 @@ int GameMain::Action(int current, const PlayInput& input) {
     Apply(fx);
 
     // 11. Upload, countdown, music loop, drawing, result.
-    hud.Upload();
+    UploadHud();
     EndCountdown(state, &fx);
     Apply(fx);
     const bool deathSilence = state.flags == FLAG_DEAD && state.timer <= 80;
@@ -580,10 +587,64 @@ int GameMain::GlyphWidth(const std::vector<SDL_Surface*>& font, int glyph) const
     return font[glyph] != nullptr ? font[glyph]->w : NUM_XSIZE;
 }
 
+void GameMain::ClearHudRows() {
+    // Only rows that hold something, this turn or the last, are cleared and
+    // uploaded: the rest of the display is transparent in the surface and in
+    // the texture alike, and clearing or sending it again would change nothing.
+    const int w = state.screenW, h = state.screenH;
+    std::vector<char> rows(static_cast<size_t>(h), 0);
+    auto mark = [&](int y, int height) {
+        for (int r = std::max(0, y); r < std::min(h, y + height); r++) rows[r] = 1;
+    };
+    SDL_Surface* centre = state.paused ? pauseImg : sight;
+    mark((h - centre->h) / 2, centre->h);
+    mark(40, 24);
+    mark(0, gauge->h);
+    mark(0, roundIcons[0]->h);
+    mark(0, roundIcons[1]->h);
+    mark(0, roundIcons[2]->h);
+    if (state.floorDisp > 0) mark(h - floorFont[GLYPH_F]->h, floorFont[GLYPH_F]->h);
+    for (SDL_Surface* glyph : stockFont) {
+        const int digitH = stockFont[0] != nullptr ? stockFont[0]->h : NUM_YSIZE;
+        if (glyph != nullptr) mark(h - digitH, glyph->h);
+    }
+    if (bossText != nullptr) mark((h - bossText->h) / 2, bossText->h);
+    std::vector<char> refresh = rows;
+    for (size_t r = 0; r < refresh.size() && r < hudRows.size(); r++) refresh[r] |= hudRows[r];
+    hudRows = rows;
+    hudRuns.clear();
+    for (int r = 0; r < h;) {
+        if (!refresh[r]) {
+            r++;
+            continue;
+        }
+        int end = r;
+        while (end < h && refresh[end]) end++;
+        hudRuns.push_back({r, end - r});
+        r = end;
+    }
+    SDL_Surface* work = hud.getSurface();
+    for (const auto& run : hudRuns) {
+        SDL_Rect band = {0, static_cast<Sint16>(run.first), static_cast<Uint16>(w), static_cast<Uint16>(run.second)};
+        SDL_FillRect(work, &band, SDL_MapRGBA(work->format, 0, 0, 0, 0));
+    }
+}
+
+void GameMain::UploadHud() {
+    SDL_Surface* work = hud.getSurface();
+    glBindTexture(GL_TEXTURE_2D, hud.getTexture());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    for (const auto& run : hudRuns) {
+        const Uint8* first = static_cast<const Uint8*>(work->pixels) + run.first * work->pitch;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, run.first, work->w, run.second, GL_RGBA, GL_UNSIGNED_BYTE, first);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
 void GameMain::ComposeHud() {
     SDL_Surface* work = hud.getSurface();
     const int w = state.screenW, h = state.screenH;
-    SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 0, 0, 0, 0));
+    ClearHudRows();
 
     SDL_Surface* centre = state.paused ? pauseImg : sight;
     SDL_Rect at = {static_cast<Sint16>((w - centre->w) / 2), static_cast<Sint16>((h - centre->h) / 2), 0, 0};
@@ -637,6 +698,8 @@ void GameMain::Paint(int r, int g, int b, int a) {
                  SDL_MapRGBA(work->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b),
                              static_cast<Uint8>(a)));
     overlay.Upload();
+    // The alpha test drops every texel of a transparent paint: skip its quad.
+    overlayShown = r != 0;
 }
 
 void GameMain::ApplyLifePaint(LifePaint paint) {
@@ -684,7 +747,7 @@ void GameMain::Draw() {
     // The two 2D layers just in front of the eye; the overlay over the display.
     glEnable(GL_BLEND);
     hud.DrawQuad(-0.38f, -0.288f, 0.38f, 0.288f, -BoardZ);
-    overlay.DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f);
+    if (overlayShown) overlay.DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_BLEND);
     SDL_GL_SwapBuffers();

@@ -12,6 +12,7 @@
 
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <SDL.h>
@@ -65,6 +66,8 @@ private:
     int BossDefeat(int* next);     // 0 or -1
     void MoveShots();
     void ComposeHud();
+    void ClearHudRows();
+    void UploadHud();
     void Paint(int r, int g, int b, int a);  // SDL_MapRGBA arguments, see PlayHud.h
     void ApplyLifePaint(LifePaint paint);
     // Changes the track: close, open, play. False after the BGM message.
@@ -89,6 +92,9 @@ private:
     Bullet* templateBullet;  // keeps the bullets' models loaded while the scene runs
     std::list<Bullet*> shots;
     DungeonFloor* dungeon;
+    std::vector<char> hudRows;                 // rows of the display that held something last turn
+    std::vector<std::pair<int, int>> hudRuns;  // rows to clear and upload this turn: first, count
+    bool overlayShown;                         // the overlay's last paint is visible
 
     // The overlay shows the damage flash (kept for the whole process).
     static bool flashDamage;

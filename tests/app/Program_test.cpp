@@ -190,13 +190,12 @@ TEST_F(ProgramTest, ANewGameLeftWithEscapeIsSavedOnTheTitle) {
     Click(100, 550);  // the new-game half of the band
     Settle();
     Key("Escape");    // play goes back to the title, which saves the fresh run
-    // Floor 1 with the enemies it placed (6 asked for, fewer when cells run
-    // out) and none killed; the unlock and the reserved bytes kept.
+    // Floor 1 with no kills; the enemies placed on it are the run's total.
     auto freshRun = [&] {
-        std::string saved = murlo_test::ReadFile(SavePath());
-        if (saved.size() != 16) return false;
-        for (int total = 1; total <= 6; ++total) {
-            if (saved == Record(1, total, 0, 1, 0xAA, 0xBB, 0xCC)) return true;
+        const std::string save = murlo_test::ReadFile(SavePath());
+        if (save.size() != 16) return false;
+        for (int total = 1; total <= 6; total++) {
+            if (save == Record(1, total, 0, 1, 0xAA, 0xBB, 0xCC)) return true;
         }
         return false;
     };
