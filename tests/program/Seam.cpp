@@ -9,20 +9,11 @@
 #include <sstream>
 
 #include "actors/Enemy.h"
-#include "dungeon/DungeonConst.h"
-#include "dungeon/DungeonFloor.h"
 #include "platform/SoundCommand.h"
-#include "tests/actors/EnemyProbe.h"
+#include "actors/EnemyProbe.h"
+#include "scenes/PlayProbe.h"
 #include "shell/SceneIds.h"
 #include "shell/VBMP3Wrap.h"
-
-// The play scene's fields, for the seam's commands.
-struct GameMainProbe {
-    static PlayState& State(GameMain& g) { return g.state; }
-    static Enemy* Enemies(GameMain& g) { return g.enemy; }
-    static DungeonFloor* Floor(GameMain& g) { return g.dungeon; }
-    static int Initialized(GameMain& g) { return g.initialized; }
-};
 
 namespace seam {
 
@@ -103,6 +94,7 @@ int SeamTitle::Action(int current) {
 int SeamPlay::Init(int w, int h, int floor, bool spMode, int total, int kills) {
     endRun_ = ended_ = deadLogged_ = false;
     int result = play_.Init(w, h, floor, spMode, total, kills);
+    playing_ = result == 0;
     Log::Line("play init " + std::to_string(result) + " floor " + std::to_string(floor) + (spMode ? " sp" : "") +
               " total " + std::to_string(total) + " kills " + std::to_string(kills));
     lastFloor_ = 0;
@@ -110,7 +102,7 @@ int SeamPlay::Init(int w, int h, int floor, bool spMode, int total, int kills) {
 }
 
 int SeamPlay::Action(int current) {
-    if (guard_ && GameMainProbe::Initialized(play_)) {
+    if (guard_ && playing_) {
         PlayState& st = GameMainProbe::State(play_);
         if (st.flags != FLAG_DEAD) {
             st.life = gamemain_const::MaxHitPoint;
@@ -133,7 +125,7 @@ int SeamPlay::Action(int current) {
     long micros = static_cast<long>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
     turnMicros_.push_back(micros);
-    if (GameMainProbe::Initialized(play_) && GameMainProbe::State(play_).flags == FLAG_DEAD && !deadLogged_) {
+    if (playing_ && GameMainProbe::State(play_).flags == FLAG_DEAD && !deadLogged_) {
         deadLogged_ = true;
         Log::Line("dead");
     }
@@ -183,7 +175,7 @@ long ResidentKb() {
 
 void SeamPlay::SoakControl() {
     PlayState& st = GameMainProbe::State(play_);
-    Enemy* enemies = GameMainProbe::Enemies(play_);
+    Enemy* enemies = &GameMainProbe::Enemies(play_);
     if (play_.GetFloor() != soak_.floor) {
         soak_.floor = play_.GetFloor();
         soak_.floorTurns = 0;
@@ -243,7 +235,7 @@ PlayInput SeamPlay::SoakInput() {
 }
 
 bool SeamPlay::Run(const std::string& command) {
-    if (!GameMainProbe::Initialized(play_)) return false;
+    if (!playing_) return false;
     if (command.rfind("soak ", 0) == 0) {
         unsigned seed = 0;
         long turns = 0;
@@ -261,8 +253,6 @@ bool SeamPlay::Run(const std::string& command) {
         return true;
     }
     PlayState& st = GameMainProbe::State(play_);
-    DungeonFloor* floor = GameMainProbe::Floor(play_);
-    Enemy* enemies = GameMainProbe::Enemies(play_);
     if (command == "turnstats") {
         std::vector<long> sorted = turnMicros_;
         std::sort(sorted.begin(), sorted.end());
@@ -282,68 +272,24 @@ bool SeamPlay::Run(const std::string& command) {
         guard_ = true;
         return true;
     }
-    if (command == "killall" || command == "killboss") {
-        const bool boss = command == "killboss";
+    if (command == "killall") {
         int killed = 0;
-        for (EnemyData* e : EnemyProbe::Enemies(*enemies)) {
-            if ((e->bossState != 0) != boss || e->inactive || e->state == 100) continue;
-            if (boss && e->bossState != 1) continue;
+        for (EnemyData* e : EnemyProbe::Enemies(GameMainProbe::Enemies(play_))) {
+            if (e->bossState != 0 || e->inactive || e->state == 100) continue;
             e->HP = 0;
-            // A floor boss dies as a shot kills it; the final boss's shell
-            // notices its life is gone on its own turn.
-            if (e->type != 20) e->state = 100;
+            e->state = 100;  // as a shot that kills it leaves it
             ++killed;
-            if (boss) break;
         }
-        Log::Line(command + " " + std::to_string(killed));
+        Log::Line("killall " + std::to_string(killed));
         return true;
     }
-    int rows = 0, cols = 0;
-    floor->MapSize(&rows, &cols);
-    if (command == "stairs") {
-        for (int r = 0; r < rows; ++r) {
-            for (int c = 0; c < cols; ++c) {
-                if ((floor->CellCode(r, c) & DungeonConst::FLOOR_STEP) == 0) continue;
-                int cell[3] = {r, 0, c};
-                float at[3];
-                floor->getMaptoWorld(cell, at);
-                if (floor->DownFloor(at) == 0) continue;
-                st.pos[0] = at[0];
-                st.pos[2] = at[2];
-                Log::Line("stairs at " + std::to_string(r) + " " + std::to_string(c));
-                return true;
-            }
-        }
-        return false;
+    if (command == "killboss") {
+        bool ended = GameMainProbe::EndFight(play_);
+        Log::Line(std::string("killboss ") + (ended ? "1" : "0"));
+        return ended;
     }
-    if (command == "door") {
-        float here[3] = {st.pos[0], 0, st.pos[2]};
-        int cell[3];
-        floor->getWorldtoMap(here, cell);
-        const int code = floor->CellCode(cell[0], cell[2]);
-        // Cell-local spots (row-ward, column-ward, in half cells) inside each
-        // door's passage zone, and the heading that faces it.
-        const struct {
-            int bit;
-            float lx, lz, yaw;
-        } doors[] = {
-            {DungeonConst::DOOR_COL_PLUS, 0, 0.85f, 0},
-            {DungeonConst::DOOR_COL_MINUS, 0, -0.85f, 180},
-            {DungeonConst::DOOR_ROW_PLUS, 0.85f, 0, 90},
-            {DungeonConst::DOOR_ROW_MINUS, -0.85f, 0, 270},
-        };
-        if ((code & DungeonConst::FLOOR_NONE) != 0) return false;
-        for (const auto& d : doors) {
-            if ((code & d.bit) == 0) continue;
-            st.pos[0] = 2.0f * (d.lx + 2.0f * cell[0]);
-            st.pos[2] = -2.0f * (d.lz + 2.0f * cell[2]);
-            st.yaw = d.yaw;
-            st.pitch = 0;
-            Log::Line("door at " + std::to_string(cell[0]) + " " + std::to_string(cell[2]));
-            return true;
-        }
-        return false;
-    }
+    if (command == "stairs") return GameMainProbe::PlaceOnStairs(play_);
+    if (command == "door") return GameMainProbe::PlaceAtDoor(play_);
     return false;
 }
 

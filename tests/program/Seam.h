@@ -14,8 +14,8 @@
 //                         ending TOTAL KILLS    play ends as if the last boss
 //                                               were beaten, with these totals
 //                         stairs                the player stands on the stair
-//                         door                  the player stands in the start
-//                                               cell's door, facing it
+//                         door                  the player stands in the first
+//                                               door of the map, facing it
 //                         killall               every enemy of a normal floor dies
 //                         killboss              the boss's life runs out
 //                         guard                 the player's life stays full
@@ -89,7 +89,10 @@ public:
     int Action(int current);
     int GetFloor() { return play_.GetFloor(); }
     void getKillData(int* total, int* kills);
-    void Finalize() { play_.Finalize(); }
+    void Finalize() {
+        play_.Finalize();
+        playing_ = false;
+    }
 
     // The command "ending TOTAL KILLS": the next play turn ends the run.
     void EndRun(int total, int kills);
@@ -111,6 +114,7 @@ private:
         int bossTurns = -1;  // turns of fight so far; -1 before it starts
         int floor = 0;       // the floor the counts are of
     } soak_;
+    bool playing_ = false;  // initialised and not finalised
     int lastFloor_ = 0;
     bool guard_ = false;
     bool deadLogged_ = false;  // "dead" is logged once the death fade starts
