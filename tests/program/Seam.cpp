@@ -343,6 +343,8 @@ void Host::Run(const std::string& command) {
         play_.EndRun(total, kills);
     } else if (word == "tracks") {
         in >> g_trackTurns;
+    } else if (word == "endtrack") {
+        g_trackDue = Log::turn + 1;  // the next turn's sound step ends it
     } else if (!play_.Run(command)) {
         Log::Line("command refused: " + command);
     }

@@ -22,6 +22,8 @@
 //                         die                   the player dies (logs "dead")
 //                         tracks N              with the recording player, each
 //                                               track ends N turns after it plays
+//                                               (0: only by the player or endtrack)
+//                         endtrack              the recording player's track ends
 //                         soak SEED TURNS       play takes random input (keys,
 //                                               pointer motion, buttons; never
 //                                               Esc) for TURNS turns, the seam

@@ -102,12 +102,30 @@ TEST(WholeRun, TitleToEndingAndBackThenAContinuedRunInTheSpecialMode) {
         if (boss.boss == 0) continue;
 
         // The boss floor: through the start cell's door, the room locks and
-        // the boss speaks its opening lines, then its music starts the fight.
+        // the boss speaks its opening lines, each with its words in the middle
+        // of the screen (looked at on the first boss's, which stay until the
+        // test ends each line), then its music starts the fight.
+        const bool look = boss.boss == 1;
+        if (look) {
+            ASSERT_TRUE(run.Command("tracks 0"));
+        }
         ASSERT_TRUE(run.Command("door"));
         ASSERT_NE(run.WaitLog("se play door-open", 10s, from, &at), "");
         for (int line = 1; line <= boss.openingLines; ++line) {
             ASSERT_NE(run.WaitLog("mp3 vbmp3_open " + BossVoicePath(boss.boss, line), 30s, at, &at), "")
                 << "opening line " << line;
+            if (!look) continue;
+            const Picture words = scene_test::LoadPicture(std::string(MURLO_GAME_DIR) + "/" + BossWordPath(1, line));
+            ASSERT_FALSE(words.empty());
+            const int left = (800 - words.width) / 2, top = (600 - words.height) / 2;
+            EXPECT_GT(Shows(ScreenWhen(run, [&](const Picture& s) { return Shows(s, words, left, top, 3, 60) > 0.7; }),
+                            words, left, top, 3, 60),
+                      0.7)
+                << "the words of line " << line;
+            ASSERT_TRUE(run.Command("endtrack"));
+        }
+        if (look) {
+            ASSERT_TRUE(run.Command("tracks 20"));
         }
         ASSERT_NE(run.WaitLog(std::string("mp3 vbmp3_open ") + boss.music, 30s, at, &at), "");
         ASSERT_TRUE(run.Command("killboss"));
