@@ -23,6 +23,16 @@ def mirror(dest):
                 os.symlink(os.path.join(base, f), os.path.join(dest, rel, f))
 
 
+live = []  # every run started, so that a script that fails ends them all
+
+
+def end_all():
+    for run in live:
+        if run.proc.poll() is None:
+            run.proc.kill()
+            run.proc.wait()
+
+
 class Run:
     def __init__(self, work, args=(), seam=os.path.join(root, "build", "testbin", "murlo-seam"), env=None):
         self.log = os.path.join(work, "seam.log")
@@ -37,6 +47,7 @@ class Run:
         self.proc = subprocess.Popen([seam, *args], cwd=work, env=env, stdout=self.stdout, stderr=self.stderr)
         self.peak_kb = 0
         self.marks = 0
+        live.append(self)
 
     def sample(self):
         try:
