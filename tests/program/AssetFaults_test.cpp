@@ -169,6 +169,13 @@ protected:
         size_t at = 0;
         std::string line = run.WaitLog(scene + " init ", 30s, *from, &at);
         if (line.empty()) {
+            // A turn of play that failed on the way ended the program.
+            std::string failed = run.WaitLog("play action -1", 0ms, *from);
+            if (!failed.empty()) {
+                out->failedScene = "play";
+                out->failedLine = failed;
+                return false;
+            }
             out->hungAt = "waiting for the " + scene + " to start";
             return false;
         }
@@ -221,7 +228,16 @@ protected:
         Outcome out;
         size_t from = 0;
         auto stepped = [&](const char* step, bool ok) {
-            if (!ok && out.hungAt.empty()) out.hungAt = step;
+            if (!ok && out.hungAt.empty() && out.failedScene.empty()) {
+                // A step that found the program gone: a turn of play failed, or it hung.
+                std::string failed = run.WaitLog("play action -1", 0ms);
+                if (!failed.empty()) {
+                    out.failedScene = "play";
+                    out.failedLine = failed;
+                } else {
+                    out.hungAt = step;
+                }
+            }
             return ok;
         };
         if (deep.floor > 0) {
