@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "actors/Enemy.h"
-#include "platform/SoundCommand.h"
 #include "actors/EnemyProbe.h"
+#include "platform/SoundCommand.h"
 #include "scenes/PlayProbe.h"
 #include "shell/SceneIds.h"
 #include "shell/VBMP3Wrap.h"
