@@ -122,6 +122,10 @@ private:
     int Behave(float* eye, EnemyData* e);
     // The positional sound step, heard from `listener`.
     void SoundStep(const float listener[3]);
+    // Rolls the item an enemy of a normal floor (or a revived minion) will drop.
+    static void RollItem(EnemyData* e);
+    // Deletes every listed bullet and record.
+    void ReleaseLists();
 
     // ---- The steps the behaviours share (actors/EnemyBehaviour*.cpp) ----
     // Nothing outside the behaviours calls them.

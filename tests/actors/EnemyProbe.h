@@ -17,3 +17,31 @@ struct EnemyProbe {
     static int Behave(Enemy& set, float* eye, EnemyData* e) { return set.Behave(eye, e); }
     static void SoundStep(Enemy& set, const float listener[3]) { set.SoundStep(listener); }
 };
+
+// Builds the shots and projectiles the tests hand to an enemy set, without
+// the shared models: an inactive bullet never reaches them.
+#include "BulletProbe.h"
+
+inline Bullet* MakeShot(const float pos[3], float yaw, float pitch, int damage) {
+    Bullet* b = new Bullet();
+    BulletProbe::Type(*b) = 0;
+    for (int i = 0; i < 3; ++i) BulletProbe::Pos(*b)[i] = pos[i];
+    BulletProbe::Yaw(*b) = yaw;
+    BulletProbe::Pitch(*b) = pitch;
+    BulletProbe::Damage(*b) = damage;
+    BulletProbe::HitState(*b) = 0;
+    BulletProbe::TimerMax(*b) = 5;
+    return b;
+}
+
+// An enemy's homing orb (a plain sphere) of `radius` at pos.
+inline Bullet* MakeOrb(const float pos[3], float radius, int damage) {
+    Bullet* b = new Bullet();
+    BulletProbe::Type(*b) = 11;
+    for (int i = 0; i < 3; ++i) BulletProbe::Pos(*b)[i] = pos[i];
+    BulletProbe::Radius(*b) = radius;
+    BulletProbe::Damage(*b) = damage;
+    BulletProbe::HitState(*b) = 0;
+    BulletProbe::TimerMax(*b) = 5;
+    return b;
+}
