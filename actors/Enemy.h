@@ -130,6 +130,54 @@ private:
     // ---- The steps the behaviours share (actors/EnemyBehaviour*.cpp) ----
     // Nothing outside the behaviours calls them.
 
+    // What the sense step found, from the entry's position of the last frame.
+    struct Sight {
+        bool seen;
+        float yaw;    // view convention: the direction to the eye
+        float pitch;  // positive when the eye lies below
+        float dist2;  // squared distance to the eye
+    };
+    // How far a heading must grow (grow) or shrink (shrink) to reach a
+    // target, each 0 .. 360.
+    struct TurnGaps {
+        float grow;
+        float shrink;
+    };
+    static TurnGaps Gaps(float target, float yaw);
+    // The turn test on gaps already measured: 0 aligned, else 20 or 30.
+    static int TurnVerdict(TurnGaps gaps, float tolerance);
+    // The angle wraps: once, after an increase or after a decrease.
+    static float WrapUp(float angle);
+    static float WrapDown(float angle);
+
+    Sight Sense(const float* eye, const EnemyData* e) const;
+    static void Walk(EnemyData* e, float distance);
+    static void Gravity(EnemyData* e, float amount);
+    // Who counts how much in the separation step: the Boosy's row (also the
+    // Doosy's), the Poosy's (which also pushes along y) and the Zoosy's.
+    enum class SeparationRow { Boosy, Poosy, Zoosy };
+    // Pushes e out of the other active entries; the number of overlaps found.
+    int Separate(EnemyData* e, SeparationRow row);
+    // Lets a dead minion of a boss floor sink and parks it once it is down
+    // and no item lies there; true when it was parked in this frame.
+    bool Recycle(EnemyData* e);
+    // Column: 0 boosy, 1 doosy, 2 poosy, 3 zoosy.
+    void RequestAttack(const EnemyData* e, int column);
+    // Appends a new enemy bullet (view-convention yaw and pitch).
+    void Shoot(int bulletType, const float point[3], float yaw, float pitch, int damage);
+
+    // The machines two kinds share: the Boosy's turning walk (states 20 and
+    // 30, also the floor-10 boss's) and the Doosy's turn on the spot and
+    // attack (states 20, 30 and 3, also the floor-20 boss's, whose charge
+    // runs at its own multiple of the speed).
+    static void BoosyTurningWalk(EnemyData* e);
+    void DoosyTurnAndAttack(EnemyData* e, float chargeFactor);
+    // The shell's turn toward the player: a step of `step` degrees, or onto
+    // the target once within `tolerance`.
+    static void FaceStep(EnemyData* e, float target, float step, float tolerance);
+    // The charging floor-20 boss tramples the minions it drives into.
+    void RunOver(EnemyData* boss);
+
     // ---- end of the behaviours' steps ----
 
     std::vector<MQOModel*> models;

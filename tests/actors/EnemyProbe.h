@@ -16,6 +16,19 @@ struct EnemyProbe {
     static float* SePos(Enemy& set, int row, int col) { return set.sePos[row][col]; }
     static int Behave(Enemy& set, float* eye, EnemyData* e) { return set.Behave(eye, e); }
     static void SoundStep(Enemy& set, const float listener[3]) { set.SoundStep(listener); }
+
+    // The behaviours' own steps.
+    static auto Sense(Enemy& set, const float* eye, const EnemyData* e) { return set.Sense(eye, e); }
+    static int SeparateBoosy(Enemy& set, EnemyData* e) {
+        return set.Separate(e, Enemy::SeparationRow::Boosy);
+    }
+    static int SeparatePoosy(Enemy& set, EnemyData* e) {
+        return set.Separate(e, Enemy::SeparationRow::Poosy);
+    }
+    static int SeparateZoosy(Enemy& set, EnemyData* e) {
+        return set.Separate(e, Enemy::SeparationRow::Zoosy);
+    }
+    static bool Recycle(Enemy& set, EnemyData* e) { return set.Recycle(e); }
 };
 
 // Builds the shots and projectiles the tests hand to an enemy set, without

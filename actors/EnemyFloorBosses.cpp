@@ -1,0 +1,213 @@
+// The bosses of floors 10 and 20: a big Boosy that fires a large shot and a
+// big Doosy that charges and tramples its own minions. Both tell the enemy
+// set when they are engaged and dead, and the play scene when they are gone.
+#include <cmath>
+
+#include "actors/Enemy.h"
+#include "shell/SoundEffects.h"
+
+namespace {
+
+const double kDegToRad = 3.141592653589793 / 180.0;
+double SinDeg(double deg) { return std::sin(deg * kDegToRad); }
+double CosDeg(double deg) { return std::cos(deg * kDegToRad); }
+
+// The enemy set's boss modes and a boss's states, as the play scene reads them.
+const int BOSS_MODE_ENGAGED = 2;
+const int BOSS_MODE_DEAD = 3;
+const int BOSS_DYING = 2;
+const int BOSS_GONE = 3;
+
+namespace bigBoosy {
+const int IDLE = 0;
+const int TURN_UP = 20;
+const int TURN_DOWN = 30;
+const int ATTACK = 3;
+const int DEAD = 100;
+
+const float TOLERANCE = 1.0f;
+const float HEAD_LIMIT = -40.0f;
+const float GRAVITY = 0.01f;
+const float SUNK_BELOW = -4.0f;  // gone once the body is this far down
+
+// The fire sequence's timer values.
+const int AIMING = 0;
+const int DONE = 1;
+const int LOWERING = 2;
+const int HOLD = 60;
+const float HEAD_LOWER_STEP = 0.5f;
+const float MUZZLE_AHEAD = 0.3f;
+const float MUZZLE_HEIGHT = -1.6f;  // fixed, whatever the body's height
+const float AIM_ABOVE_HEAD = 5.0f;
+const int BULLET_TYPE = 20;
+const int DAMAGE = 60;
+const int SOUND_COLUMN = 0;
+}  // namespace bigBoosy
+
+namespace bigDoosy {
+const int IDLE = 0;
+const int ATTACK = 3;
+const int DEAD = 100;
+
+const float TOLERANCE = 1.0f;
+const int WIND_UP = 30;
+const float CHARGE_FACTOR = 8.0f;
+const int CHARGE_END = -200;
+const float GRAVITY = 0.02f;
+const float LIVING_SPHERE_ABOVE = 1.4f;  // a sphere this big has not yet shrunk in death
+const float DEAD_SPHERE = 1.3f;
+const int DEATH_FRAMES = 60;
+const char* const RUN_OVER_SOUND = "big-doosy-run-over";
+}  // namespace bigDoosy
+
+}  // namespace
+
+int Enemy::ActionBossBoosy(float* eye, EnemyData* e) {
+    using namespace bigBoosy;
+    if (e->state == DEAD) {
+        bossMode = BOSS_MODE_DEAD;
+        e->noFloorCol = true;
+        e->bossState = BOSS_DYING;
+        if (e->pos[1] < SUNK_BELOW) e->bossState = BOSS_GONE;
+        Gravity(e, GRAVITY);
+        setCollision(e);
+        return 0;
+    }
+
+    const Sight sight = Sense(eye, e);
+
+    if (e->state == TURN_UP || e->state == TURN_DOWN) {
+        BoosyTurningWalk(e);
+    } else if (e->state == ATTACK) {
+        const float muzzle[3] = {e->pos[0] + MUZZLE_AHEAD * static_cast<float>(SinDeg(e->yaw)),
+                                 MUZZLE_HEIGHT,
+                                 e->pos[2] + MUZZLE_AHEAD * static_cast<float>(CosDeg(e->yaw))};
+        switch (e->timer) {
+        case AIMING:
+            e->headCur -= 1.0f;
+            if (e->headCur <= e->headTarget) {
+                e->headCur = e->headTarget;
+                Shoot(BULLET_TYPE, muzzle, 180.0f - e->yaw, e->headCur - AIM_ABOVE_HEAD, DAMAGE);
+                e->timer = HOLD;
+                RequestAttack(e, SOUND_COLUMN);
+            }
+            break;
+        case DONE:
+            e->headCur = 0.0f;
+            e->state = IDLE;
+            break;
+        case LOWERING:
+            e->headCur += HEAD_LOWER_STEP;
+            if (e->headCur >= 0.0f) {
+                e->headCur = 0.0f;
+                --e->timer;
+            }
+            break;
+        default:
+            --e->timer;
+            break;
+        }
+    }
+
+    // The spheres sway a little with the gait; the front one goes with the
+    // head the other way round from the small Boosy's.
+    float* distances = e->collision.shape.spheres.distances;
+    const double phi = e->phase;
+    distances[0] = static_cast<float>(1.6 + 0.05 * (SinDeg(phi) + 1.0));
+    distances[1] = static_cast<float>(-0.2 + 0.05 * (SinDeg(phi - 30.0) + 1.0));
+    distances[2] = static_cast<float>(-1.8 + 0.05 * (SinDeg(phi - 70.0) + 1.0));
+    e->collision.shape.spheres.pitchOffsets[0] = e->headCur;
+
+    if (!sight.seen) {
+        e->state = IDLE;
+    } else {
+        bossMode = BOSS_MODE_ENGAGED;
+        if (e->state != ATTACK) {
+            const int turn = TurnTest(180.0f - sight.yaw, e->yaw, TOLERANCE);
+            if (turn != 0) {
+                e->state = turn;
+            } else {
+                e->state = ATTACK;
+                e->timer = AIMING;
+                e->headTarget = sight.pitch < HEAD_LIMIT ? HEAD_LIMIT : sight.pitch;
+            }
+        }
+    }
+
+    Gravity(e, GRAVITY);
+    setCollision(e);  // no separation: the others keep away from the boss
+    return 0;
+}
+
+int Enemy::ActionBossDoosy(float* eye, EnemyData* e) {
+    using namespace bigDoosy;
+    if (e->state == DEAD) {
+        float& sphere = e->collision.shape.sphere.radius;
+        if (sphere > LIVING_SPHERE_ABOVE) {
+            sphere = DEAD_SPHERE;
+            e->timer = DEATH_FRAMES;
+        } else {
+            --e->timer;
+        }
+        if (e->timer == 0) {
+            e->bossState = BOSS_GONE;
+            e->noFloorCol = true;
+        }
+        bossMode = BOSS_MODE_DEAD;
+        Gravity(e, GRAVITY);
+        RunOver(e);
+        return 0;
+    }
+
+    const Sight sight = Sense(eye, e);
+
+    DoosyTurnAndAttack(e, CHARGE_FACTOR);
+
+    if (!sight.seen) {
+        e->state = IDLE;
+    } else {
+        bossMode = BOSS_MODE_ENGAGED;
+        if (e->state != ATTACK) {
+            const int turn = TurnTest(180.0f - sight.yaw, e->yaw, TOLERANCE);
+            if (turn != 0) {
+                e->state = turn;
+            } else {
+                e->state = ATTACK;
+                e->timer = WIND_UP;
+            }
+        }
+    }
+
+    Gravity(e, GRAVITY);
+    RunOver(e);
+    return 0;
+}
+
+void Enemy::RunOver(EnemyData* boss) {
+    using namespace bigDoosy;
+    setCollision(boss);
+    const bool charging =
+        boss->state == ATTACK && boss->timer > CHARGE_END && boss->timer < 0;
+    const float ahead[2] = {static_cast<float>(SinDeg(boss->yaw)),
+                            static_cast<float>(CosDeg(boss->yaw))};
+    for (EnemyData* o : enemies) {
+        if (o->inactive || o->state == DEAD || o == boss) continue;
+        float d[3];
+        float D2 = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            d[a] = o->pos[a] - boss->pos[a];
+            D2 += d[a] * d[a];
+        }
+        const float R = boss->radius + o->radius;
+        if (!(R * R > D2) || !charging) continue;
+        // Only what the charge drives into is trampled: an entry touching
+        // the boss's back or flank (it walked into the boss) is spared,
+        // whichever way the boss heads.
+        if (d[0] * ahead[0] + d[2] * ahead[1] <= 0.0f) continue;
+        o->itemKind = 0;
+        o->state = DEAD;
+        SetSE(o);
+        SoundEffects::Restart(RUN_OVER_SOUND);
+    }
+    setCollision(boss);
+}
