@@ -1,27 +1,101 @@
-// The play scene: one floor of the dungeon at a time, with the run's totals.
-// This bare play scene draws nothing yet: Esc returns to the title, a window
-// close quits.
+// The play scene: one floor of the dungeon at a time, with the player, the
+// enemy set, the player's shots, the head-up display, the overlay's flashes
+// and fades, the doors, the stairs, the boss sequences and the music.
+//
+// Each turn reads the pending SDL events into one PlayInput and runs the
+// turn's rules (scenes/PlayRules.h, scenes/PlayHud.h) over the scene's
+// PlayState in this order: input, knock-back, walking, doors, stairs and
+// the floor change, the visible cells with contact, items, enemies and
+// shots, the boss introduction, the boss defeat, the head-up display, life,
+// then the upload, the countdown, the music loop and the drawing.
 #pragma once
+
+#include <list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <SDL.h>
+
+#include "scenes/PlayRules.h"
+#include "shell/OverlayLayer.h"
+
+class Bullet;
+class DungeonFloor;
+class Enemy;
+class VBMP3Wrap;
 
 class GameMain {
 public:
     GameMain();
+    ~GameMain();
+    GameMain(const GameMain&) = delete;
+    GameMain& operator=(const GameMain&) = delete;
 
-    // Builds the play scene for `floor` with the run's totals so far.
-    // 0, or MURLO_COMMON::GLOBAL_ERROR.
+    // The loop's entry: the run's special mode and totals, then the scene.
     int Init(int w, int h, int floor, bool spMode, int total, int kills);
-    // One play frame, drawn and swapped: 2 stay, 1 back to the title, 3 the
-    // last boss is beaten, 99 quit, -1 fatal error.
+    // Builds the scene for `floor` (1..30; anything else is floor 1): the
+    // first floor of its music segment is built, `floor` is shown. 0, or -1
+    // (MURLO_COMMON::GLOBAL_ERROR) at the first failure, leaving what was
+    // made for Finalize.
+    int Init(int w, int h, int floor);
+    // One turn from the pending SDL events: 2 stay, 1 back to the title, 3
+    // the last boss is beaten, 99 quit, -1 fatal error.
     int Action(int current);
+    // The same turn from input given as a value (a replay).
+    int Action(int current, const PlayInput& input);
     void Finalize();
 
-    int GetFloor();                         // the floor being played, 1 to 30
-    void getKillData(int* total, int* kills);  // the run's enemies placed and killed
+    int GetFloor() { return state.floor; }
+    void getKillData(int* total, int* kills);
+
+    // Reads the turn's pending events as the turn takes them: up to Esc, or
+    // up to a quit request that the filter lets through; the rest stay queued.
+    PlayInput ReadInput();
 
 private:
-    bool initialized;
-    int floor;
-    bool spMode;
-    int total;
-    int kills;
+    friend struct GameMainProbe;  // tests place the player and end fights
+
+    int CreateStatDisp();
+    void Lighting();
+    void Draw();
+
+    void Apply(PlayEffects& fx);   // the sounds, the pointer and the shots asked for
+    int FloorChange();             // 0, or -1 when the floor's music fails to open
+    int BossIntroduction();        // 0 or -1
+    int BossDefeat(int* next);     // 0 or -1
+    void MoveShots();
+    void ComposeHud();
+    void ClearHudRows();
+    void UploadHud();
+    void Paint(int r, int g, int b, int a);  // SDL_MapRGBA arguments, see PlayHud.h
+    void ApplyLifePaint(LifePaint paint);
+    // Changes the track: close, open, play. False after the BGM message.
+    bool ChangeTrack(const char* path);
+    bool MusicIdle();
+    bool ShowBossLine(int boss, int line);  // false after the message
+    int GlyphWidth(const std::vector<SDL_Surface*>& font, int glyph) const;
+
+    int initialized;
+    PlayState state;
+    Enemy* enemy;
+    VBMP3Wrap* music;
+    OverlayLayer hud;      // the head-up display, composed in software each turn
+    OverlayLayer overlay;  // full-screen flashes and fades, painted when they change
+    SDL_Surface* roundIcons[3];            // normal, special, empty slot
+    std::vector<SDL_Surface*> floorFont;   // 0..9, B, F; null for a missing digit
+    std::vector<SDL_Surface*> stockFont;   // 0..9, times, bullet; null for a missing digit
+    SDL_Surface* sight;
+    SDL_Surface* gauge;
+    SDL_Surface* bossText;
+    SDL_Surface* pauseImg;
+    Bullet* templateBullet;  // keeps the bullets' models loaded while the scene runs
+    std::list<Bullet*> shots;
+    DungeonFloor* dungeon;
+    std::vector<char> hudRows;                 // rows of the display that held something last turn
+    std::vector<std::pair<int, int>> hudRuns;  // rows to clear and upload this turn: first, count
+    bool overlayShown;                         // the overlay's last paint is visible
+
+    // The overlay shows the damage flash (kept for the whole process).
+    static bool flashDamage;
 };

@@ -19,8 +19,8 @@
 #include "shell/RunState.h"
 #include "shell/SaveData.h"
 #include "shell/SceneIds.h"
-#include "shell/SceneLoop.h"
-#include "shell/SdlSceneHost.h"
+#include "app/SceneLoop.h"
+#include "app/SdlSceneHost.h"
 #include "support/RecordingVBMP3.h"
 
 namespace {

@@ -109,13 +109,6 @@ protected:
         return Shows(shot, title_, 0, 0, points, 8) > 0.95;
     }
 
-    static bool AllBlack(const Picture& shot) {
-        for (const auto& p : shot.pixels) {
-            if (p.r + p.g + p.b > 0) return false;
-        }
-        return !shot.empty();
-    }
-
     std::unique_ptr<murlo_test::TempDir> dirHolder_;
     std::unique_ptr<murlo_test::ChildProcess> game_;
     std::string window_;
@@ -170,7 +163,8 @@ TEST_F(TitleProgram, NewGameClickEntersPlayAndEscapeComesBack) {
     ASSERT_TRUE(ShowsTitle(scene_test::GrabWindow(window_)));
 
     Click(399, 500);
-    EXPECT_TRUE(AllBlack(WaitForScreen(AllBlack))) << "the play scene draws black for now";
+    EXPECT_FALSE(ShowsTitle(WaitForScreen([&](const Picture& s) { return !ShowsTitle(s); })))
+        << "the play scene takes the screen";
     Key("Escape");
     EXPECT_TRUE(ShowsTitle(WaitForScreen([&](const Picture& s) { return ShowsTitle(s); })));
     Key("Escape");

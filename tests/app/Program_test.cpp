@@ -189,9 +189,16 @@ TEST_F(ProgramTest, ANewGameLeftWithEscapeIsSavedOnTheTitle) {
     Click(100, 550);  // the new-game half of the band
     Settle();
     Key("Escape");    // play goes back to the title, which saves the fresh run
-    ASSERT_TRUE(WaitUntil([&] { return murlo_test::ReadFile(SavePath()) == Record(1, 0, 0, 1, 0xAA, 0xBB, 0xCC); },
-                          10s))
-        << "the return to the title was not saved";
+    // Floor 1 with no kills; the enemies placed on it are the run's total.
+    auto freshRun = [&] {
+        const std::string save = murlo_test::ReadFile(SavePath());
+        if (save.size() != 16) return false;
+        for (int total = 1; total <= 6; total++) {
+            if (save == Record(1, total, 0, 1, 0xAA, 0xBB, 0xCC)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitUntil(freshRun, 10s)) << "the return to the title was not saved";
     Settle();
     EXPECT_EQ(EndWith([&] { Key("Escape"); }), 0);
 }

@@ -1,7 +1,7 @@
 // The scene loop's transitions, driven by scripted scenes and a host that
 // records what the loop asks of it: what each way of leaving a scene saves,
 // which scene is finalised, when events are discarded and the cursor shown.
-#include "shell/SceneLoop.h"
+#include "app/SceneLoop.h"
 
 #include <gtest/gtest.h>
 

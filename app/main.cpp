@@ -15,8 +15,8 @@
 #include "shell/RunState.h"
 #include "shell/SaveData.h"
 #include "shell/SceneIds.h"
-#include "shell/SceneLoop.h"
-#include "shell/SdlSceneHost.h"
+#include "app/SceneLoop.h"
+#include "app/SdlSceneHost.h"
 
 #ifndef MURLO_VIDEO_FLAGS
 #define MURLO_VIDEO_FLAGS (SDL_OPENGL)

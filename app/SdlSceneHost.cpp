@@ -1,4 +1,4 @@
-#include "shell/SdlSceneHost.h"
+#include "app/SdlSceneHost.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

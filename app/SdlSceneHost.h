@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/SceneLoop.h"
+#include "app/SceneLoop.h"
 
 class SdlSceneHost : public SceneLoopHost {
 public:

@@ -1,0 +1,84 @@
+// Test access to the play scene: its state, its floor and enemy set, its
+// surfaces, and the moves a test makes in place of a player: standing on
+// the stair, in front of a door, and ending a boss fight.
+#pragma once
+
+#include <list>
+
+#include <SDL.h>
+
+#include "actors/Enemy.h"
+#include "actors/EnemyProbe.h"
+#include "dungeon/DungeonConst.h"
+#include "dungeon/DungeonFloor.h"
+#include "scenes/GameMain.h"
+
+struct GameMainProbe {
+    static PlayState& State(GameMain& g) { return g.state; }
+    static DungeonFloor& Floor(GameMain& g) { return *g.dungeon; }
+    static Enemy& Enemies(GameMain& g) { return *g.enemy; }
+    static std::list<Bullet*>& Shots(GameMain& g) { return g.shots; }
+    static SDL_Surface* Icon(GameMain& g, int i) { return g.roundIcons[i]; }
+    static SDL_Surface* FloorGlyph(GameMain& g, int i) { return g.floorFont[i]; }
+    static size_t FloorGlyphs(GameMain& g) { return g.floorFont.size(); }
+    static SDL_Surface* BossText(GameMain& g) { return g.bossText; }
+    static SDL_Surface* Hud(GameMain& g) { return g.hud.getSurface(); }
+    static SDL_Surface* Overlay(GameMain& g) { return g.overlay.getSurface(); }
+
+    // The body at the centre of the floor's stair cell; false without one.
+    static bool PlaceOnStairs(GameMain& g) {
+        int rows = 0, cols = 0;
+        g.dungeon->MapSize(&rows, &cols);
+        for (int r = 0; r < rows; r++) {
+            for (int c = 0; c < cols; c++) {
+                if ((g.dungeon->CellCode(r, c) & DungeonConst::FLOOR_STEP) == 0) continue;
+                int cell[3] = {r, 0, c};
+                float at[3];
+                g.dungeon->getMaptoWorld(cell, at);
+                g.state.pos[0] = at[0];
+                g.state.pos[2] = at[2];
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The body in the passage zone of the first door of the map, facing it.
+    static bool PlaceAtDoor(GameMain& g) {
+        int rows = 0, cols = 0;
+        g.dungeon->MapSize(&rows, &cols);
+        const struct {
+            int bit;
+            float r, s, yaw;
+        } sides[] = {{DungeonConst::DOOR_COL_PLUS, 0, 0.75f, 0},
+                     {DungeonConst::DOOR_COL_MINUS, 0, -0.75f, 180},
+                     {DungeonConst::DOOR_ROW_PLUS, 0.75f, 0, 90},
+                     {DungeonConst::DOOR_ROW_MINUS, -0.75f, 0, 270}};
+        for (int row = 0; row < rows; row++) {
+            for (int col = 0; col < cols; col++) {
+                const int code = g.dungeon->CellCode(row, col);
+                if (code & (DungeonConst::FLOOR_NONE | DungeonConst::FLOOR_STEP)) continue;
+                for (const auto& side : sides) {
+                    if ((code & side.bit) == 0) continue;
+                    g.state.pos[0] = 4.0f * row + 2.0f * side.r;
+                    g.state.pos[2] = -(4.0f * col + 2.0f * side.s);
+                    g.state.yaw = side.yaw;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // The boss (the first entry of a boss floor) dies: its own routine then
+    // collapses it and reports it gone.
+    static bool EndFight(GameMain& g) {
+        std::list<EnemyData*>& all = EnemyProbe::Enemies(*g.enemy);
+        if (all.empty() || all.front()->bossState != 1) return false;
+        EnemyData* boss = all.front();
+        boss->HP = 0;
+        boss->state = 100;
+        boss->timer = 1;
+        return true;
+    }
+};

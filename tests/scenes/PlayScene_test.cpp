@@ -1,0 +1,373 @@
+// The real play scene in a window of the test process, driven turn by turn
+// with scripted input and the probe in place of a player: its set-up and
+// teardown, the stairs and the floor changes, the boss sequences with their
+// lines and captions, and the final flash that leads to the ending.
+#include <algorithm>
+#include <list>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "PlayProbe.h"
+#include "SceneFixtures.h"
+#include "SceneWindow.h"
+#include "scenes/GameMain.h"
+#include "shell/SceneIds.h"
+#include "support/RecordingVBMP3.h"
+
+namespace {
+
+class PlayWindow : public SceneWindow {
+protected:
+    // One turn without input.
+    int Turn(GameMain& g) { return g.Action(SCENE_PLAY, PlayInput()); }
+    // Turns until `done` holds (true) or `limit` turns pass (false); every
+    // result must be "stay".
+    template <class Done>
+    bool TurnUntil(GameMain& g, int limit, Done done) {
+        for (int i = 0; i < limit; i++) {
+            if (done()) return true;
+            EXPECT_EQ(Turn(g), SCENE_PLAY);
+        }
+        return done();
+    }
+    static bool Has(const std::vector<std::string>& calls, const std::string& call) {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
+    // The overlay's colour on screen at its centre: (alpha byte, b, g, r) of the convention.
+    static scene_test::Rgba OverlayPixel(GameMain& g) {
+        SDL_Surface* s = GameMainProbe::Overlay(g);
+        const Uint8* p = static_cast<const Uint8*>(s->pixels) + 300 * s->pitch + 400 * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    // Takes the stairs from wherever the scene stands; the floor after.
+    int TakeStairs(GameMain& g) {
+        const int before = GameMainProbe::State(g).floor;
+        EXPECT_TRUE(GameMainProbe::PlaceOnStairs(g));
+        EXPECT_TRUE(TurnUntil(g, 150, [&] { return GameMainProbe::State(g).floor != before; }));
+        return GameMainProbe::State(g).floor;
+    }
+    // Locks the boss room and plays the opening lines to the fight.
+    void OpenBossFight(GameMain& g, murlo_test::RecordingVBMP3& player, int boss, int lines) {
+        PlayState& s = GameMainProbe::State(g);
+        ASSERT_EQ(GameMainProbe::Enemies(g).StateBoss(), 1);
+        ASSERT_TRUE(GameMainProbe::PlaceAtDoor(g));
+        player.Clear();
+        ASSERT_EQ(Turn(g), SCENE_PLAY);
+        ASSERT_EQ(s.bossDoorLocked, 1) << "the door locks behind the player";
+        ASSERT_EQ(s.frozen, 1);
+        for (int i = 0; i < 49; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
+        EXPECT_FALSE(Has(player.Calls(), "vbmp3_play")) << "50 silent turns, the door's turn the first";
+        for (int line = 1; line <= lines; line++) {
+            ASSERT_EQ(Turn(g), SCENE_PLAY);
+            const std::string voice = "vbmp3_open SE/enemy/boss" + std::to_string(boss) + "-voice" +
+                                      std::to_string(line) + ".mp3";
+            EXPECT_TRUE(Has(player.Calls(), voice)) << voice;
+            ASSERT_NE(GameMainProbe::BossText(g), nullptr);
+            const scene_test::Picture word = scene_test::LoadPicture(
+                "img/fonts/boss" + std::to_string(boss) + "-word" + std::to_string(line) + ".png");
+            EXPECT_EQ(GameMainProbe::BossText(g)->w, word.width) << "the caption of line " << line;
+            ASSERT_EQ(Turn(g), SCENE_PLAY);
+            EXPECT_EQ(s.voiceCounter, line) << "the line goes on while its voice plays";
+            player.SetState(0);
+        }
+        player.Clear();
+        ASSERT_EQ(Turn(g), SCENE_PLAY);
+        EXPECT_EQ(GameMainProbe::BossText(g), nullptr);
+        EXPECT_EQ(s.eventLock, 0);
+        EXPECT_EQ(s.frozen, 0) << "the fight begins";
+        EXPECT_EQ(s.bgmHold, 0);
+    }
+};
+
+TEST_F(PlayWindow, InitBuildsTheFirstFloorWithItsSoundsAndMusicAndFinalizeReleasesThemOnce) {
+    murlo_test::RecordingVBMP3 player;
+    murlo_test::SoundCommandLog effects;
+    GameMain g;
+    ASSERT_EQ(g.Init(800, 600, 1, false, 3, 2), 0);
+    PlayState& s = GameMainProbe::State(g);
+    EXPECT_EQ(s.floor, 1);
+    EXPECT_EQ(s.life, 290);
+    EXPECT_EQ(s.ammo, 8);
+    EXPECT_EQ(s.stock, 0);
+    EXPECT_GT(s.total, 3) << "the first floor's enemies are counted";
+    EXPECT_EQ(s.kills, 2);
+    const std::vector<std::string> music = {"vbmp3_init", "vbmp3_setVbmp3Option 30 5 5 0",
+                                            "vbmp3_open sounds/MOT_1.mp3"};
+    EXPECT_EQ(player.Calls(), music) << "the turn starts the music";
+    const std::vector<std::string> commands = effects.Commands();
+    auto shot = std::find(commands.begin(), commands.end(), "open \"SE/shot.wav\" alias shot");
+    ASSERT_NE(shot, commands.end());
+    for (int i = 0; i < PLAY_SOUND_COUNT; i++) {
+        EXPECT_EQ(*(shot + i), std::string("open \"") + kPlaySounds[i].path + "\" alias " + kPlaySounds[i].alias);
+    }
+    // The empty slot is at most a third opaque.
+    SDL_Surface* empty = GameMainProbe::Icon(g, 2);
+    Uint8 most = 0;
+    for (int y = 0; y < empty->h; y++) {
+        const Uint8* row = static_cast<const Uint8*>(empty->pixels) + y * empty->pitch;
+        for (int x = 0; x < empty->w; x++) most = std::max(most, row[x * 4 + 3]);
+    }
+    EXPECT_EQ(most, 0x55);
+
+    player.Clear();
+    EXPECT_EQ(Turn(g), SCENE_PLAY);
+    EXPECT_TRUE(Has(player.Calls(), "vbmp3_play"));
+
+    // Entering again releases the first set before building the second.
+    effects.Clear();
+    ASSERT_EQ(g.Init(800, 600, 8, true, 0, 0), 0);
+    ASSERT_GE(effects.Commands().size(), 2u);
+    EXPECT_EQ(effects.Commands()[0], "stop all");
+    EXPECT_EQ(effects.Commands()[1], "close all");
+    EXPECT_EQ(s.floor, 8) << "floor 6 is built, 8 shown";
+    EXPECT_EQ(s.stock, 999);
+    effects.Clear();
+    player.Clear();
+    g.Finalize();
+    ASSERT_GE(effects.Commands().size(), 2u);
+    EXPECT_EQ(effects.Commands()[0], "stop all") << "every sound of the process stops";
+    EXPECT_EQ(effects.Commands()[1], "close all");
+    EXPECT_EQ(player.Calls(), (std::vector<std::string>{"vbmp3_stop", "vbmp3_close", "vbmp3_free"}));
+    g.Finalize();
+    EXPECT_EQ(player.Calls().size(), 3u) << "a second Finalize does nothing";
+}
+
+TEST_F(PlayWindow, AnEnemyInViewIsDrawn) {
+    GameMain g;
+    ASSERT_EQ(g.Init(800, 600, 1, false, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    std::list<EnemyData*>& all = EnemyProbe::Enemies(GameMainProbe::Enemies(g));
+    ASSERT_FALSE(all.empty());
+    EnemyData* enemy = all.front();
+    // Every other enemy far out of the way; this one 2.5 ahead (yaw 0 looks to -z).
+    for (EnemyData* e : all) e->inactive = e != enemy;
+    s.pitch = 0;
+    auto shotWith = [&](float ahead) {
+        enemy->pos[0] = s.pos[0];
+        enemy->pos[2] = s.pos[2] - ahead;
+        EXPECT_EQ(g.Action(SCENE_PLAY, PlayInput()), SCENE_PLAY);
+        enemy->pos[0] = s.pos[0];
+        enemy->pos[2] = s.pos[2] - ahead;
+        enemy->state = 0;
+        EXPECT_EQ(g.Action(SCENE_PLAY, PlayInput()), SCENE_PLAY);
+        return scene_test::GrabWindow(WindowId());
+    };
+    const scene_test::Picture empty = shotWith(-40);  // behind the player, out of sight
+    const scene_test::Picture seen = shotWith(1.5f);
+    ASSERT_EQ(seen.width, 800);
+    ASSERT_EQ(empty.width, 800);
+    int changed = 0;
+    for (int y = 150; y < 450; y += 2) {
+        for (int x = 200; x < 600; x += 2) {
+            const auto& a = seen.at(x, y);
+            const auto& b = empty.at(x, y);
+            changed += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 30 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(changed, 500) << "the enemy covers part of the view";
+    g.Finalize();
+}
+
+TEST_F(PlayWindow, StairsFadeForNinetyNineTurnsToTheNextFloorAndFloorSixChangesTheMusic) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    ASSERT_EQ(g.Init(800, 600, 1, false, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    ASSERT_TRUE(GameMainProbe::PlaceOnStairs(g));
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ASSERT_EQ(s.flags & FLAG_STAIRS, FLAG_STAIRS);
+    EXPECT_EQ(s.timer, 99);
+    for (int i = 0; i < 50; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
+    EXPECT_EQ(OverlayPixel(g).a, 127) << "half way through the fade, at t 50";
+    EXPECT_TRUE(TurnUntil(g, 60, [&] { return s.floor == 2; }));
+    EXPECT_EQ(s.flags, 0);
+    EXPECT_EQ(s.floorDisp, 179);
+    EXPECT_EQ(OverlayPixel(g).a, 0) << "the floor change clears the overlay";
+
+    // Five floors on, the walls and the music change.
+    player.Clear();
+    for (int floor = 3; floor <= 5; floor++) ASSERT_EQ(TakeStairs(g), floor);
+    EXPECT_FALSE(Has(player.Calls(), "vbmp3_open sounds/MOT_1.mp3")) << "the track plays on";
+    ASSERT_EQ(TakeStairs(g), 6);
+    const std::vector<std::string> calls = player.Calls();
+    auto open = std::find(calls.begin(), calls.end(), "vbmp3_open sounds/MOT_2.mp3");
+    ASSERT_NE(open, calls.end());
+    ASSERT_GE(open - calls.begin(), 2);
+    EXPECT_EQ(*(open - 1), "vbmp3_close");
+    EXPECT_EQ(*(open - 2), "vbmp3_stop");
+    EXPECT_EQ(*(open + 1), "vbmp3_play");
+    g.Finalize();
+}
+
+TEST_F(PlayWindow, FloorTenLocksTheBossRoomAndUnlocksItOnceTheBossIsGone) {
+    murlo_test::RecordingVBMP3 player;
+    murlo_test::SoundCommandLog effects;
+    GameMain g;
+    ASSERT_EQ(g.Init(800, 600, 9, false, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    const int total = s.total;
+    player.Clear();
+    ASSERT_EQ(TakeStairs(g), 10);
+    EXPECT_EQ(s.total, total) << "a boss floor places nothing that counts";
+    EXPECT_EQ(s.bgmHold, 1);
+    EXPECT_TRUE(Has(player.Calls(), "vbmp3_close"));
+    OpenBossFight(g, player, 1, 2);
+    EXPECT_TRUE(Has(player.Calls(), "vbmp3_open sounds/Ancient_MurderLp.mp3"));
+
+    ASSERT_TRUE(GameMainProbe::EndFight(g));
+    player.Clear();
+    effects.Clear();
+    EXPECT_TRUE(TurnUntil(g, 600, [&] { return s.bossDoorLocked == 0; }));
+    const std::vector<std::string> calls = player.Calls();
+    EXPECT_TRUE(Has(calls, "vbmp3_setSoftVolume 50 50")) << "the collapse at half volume";
+    auto open = std::find(calls.begin(), calls.end(), "vbmp3_open sounds/MOT_2.mp3");
+    ASSERT_NE(open, calls.end());
+    ASSERT_LT(open + 2, calls.end());
+    EXPECT_EQ(*(open + 1), "vbmp3_setSoftVolume 100 100");
+    EXPECT_EQ(*(open + 2), "vbmp3_play");
+    EXPECT_TRUE(Has(effects.Commands(), "play door-unlock"));
+    EXPECT_EQ(s.eventLock, 0);
+    EXPECT_EQ(s.frozen, 0);
+    EXPECT_EQ(s.bgmHold, 0);
+    g.Finalize();
+}
+
+TEST_F(PlayWindow, FloorTwentyPlaysBothOpeningAndBothClosingLinesWithTheirCaptions) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    ASSERT_EQ(g.Init(800, 600, 19, false, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    ASSERT_EQ(TakeStairs(g), 20);
+    OpenBossFight(g, player, 2, 2);
+    EXPECT_TRUE(Has(player.Calls(), "vbmp3_open sounds/Ancient_OrderLp.mp3"));
+
+    ASSERT_TRUE(GameMainProbe::EndFight(g));
+    ASSERT_TRUE(TurnUntil(g, 600, [&] { return s.bgmHold == 1; })) << "the boss is gone";
+    for (int line = 3; line <= 4; line++) {
+        player.Clear();
+        ASSERT_EQ(Turn(g), SCENE_PLAY);
+        const std::vector<std::string> calls = player.Calls();
+        EXPECT_TRUE(Has(calls, "vbmp3_open SE/enemy/boss2-voice" + std::to_string(line) + ".mp3")) << line;
+        EXPECT_TRUE(Has(calls, "vbmp3_setSoftVolume 100 100"));
+        ASSERT_NE(GameMainProbe::BossText(g), nullptr);
+        const scene_test::Picture word =
+            scene_test::LoadPicture("img/fonts/boss2-word" + std::to_string(line) + ".png");
+        EXPECT_EQ(GameMainProbe::BossText(g)->w, word.width);
+        EXPECT_EQ(s.frozen, 1);
+        player.SetState(0);
+    }
+    player.Clear();
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    EXPECT_TRUE(Has(player.Calls(), "vbmp3_open sounds/MOT_3.mp3"));
+    EXPECT_EQ(s.bossDoorLocked, 0);
+    EXPECT_EQ(GameMainProbe::BossText(g), nullptr);
+    g.Finalize();
+}
+
+TEST_F(PlayWindow, TheLastBossCollapsesUnderAWhiteFlashAndTheFadeLeadsToTheEnding) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    ASSERT_EQ(g.Init(800, 600, 29, false, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    ASSERT_EQ(TakeStairs(g), 30);
+    OpenBossFight(g, player, 3, 1);
+    EXPECT_TRUE(Has(player.Calls(), "vbmp3_open sounds/Ancient_PromiseLp.mp3"));
+
+    ASSERT_TRUE(GameMainProbe::EndFight(g));
+    ASSERT_TRUE(TurnUntil(g, 50, [&] { return s.eventLock == 1; })) << "the collapse begins";
+    EXPECT_EQ(s.frozen, 0) << "the enemies move on under the flash";
+    ASSERT_TRUE(TurnUntil(g, 200, [&] { return s.timer == 199; }));
+    EXPECT_EQ(OverlayPixel(g).a, 255) << "opaque white";
+    EXPECT_EQ(OverlayPixel(g).b, 255);
+    ASSERT_TRUE(TurnUntil(g, 400, [&] { return s.bgmHold == 1; })) << "the boss is gone";
+    EXPECT_EQ(OverlayPixel(g).a, 0) << "the flash has cleared";
+    for (int line = 2; line <= 3; line++) {
+        player.Clear();
+        ASSERT_EQ(Turn(g), SCENE_PLAY);
+        EXPECT_TRUE(Has(player.Calls(), "vbmp3_open SE/enemy/boss3-voice" + std::to_string(line) + ".mp3"));
+        player.SetState(0);
+    }
+    int turns = 0, result = SCENE_PLAY;
+    while (result == SCENE_PLAY && turns < 400) {
+        result = Turn(g);
+        turns++;
+        if (turns == 51) {
+            EXPECT_EQ(OverlayPixel(g).a, 127) << "the final fade at t 170";
+        }
+    }
+    EXPECT_EQ(result, SCENE_ENDING);
+    EXPECT_EQ(turns, 220);
+    g.Finalize();
+}
+
+TEST_F(PlayWindow, EscapeLeavesAtOnceAndAQuitRequestEndsTheTurn) {
+    murlo_test::RecordingVBMP3 player;
+    murlo_test::SoundCommandLog effects;
+    GameMain g;
+    ASSERT_EQ(g.Init(800, 600, 1, false, 0, 0), 0);
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_Event z = {};
+    z.type = SDL_KEYDOWN;
+    z.key.keysym.sym = SDLK_z;
+    SDL_Event escape = {};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    // Paused, the quit request is dropped.
+    ASSERT_EQ(SDL_PushEvent(&z), 0);
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    EXPECT_EQ(g.Action(SCENE_PLAY), SCENE_PLAY);
+    EXPECT_EQ(GameMainProbe::State(g).paused, 1);
+    ASSERT_EQ(SDL_PushEvent(&z), 0);
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    ASSERT_EQ(SDL_PushEvent(&escape), 0);
+    EXPECT_EQ(g.Action(SCENE_PLAY), SCENE_QUIT);
+    SDL_Event left;
+    ASSERT_EQ(SDL_PollEvent(&left), 1) << "the events after the quit stay queued";
+    EXPECT_EQ(left.type, SDL_KEYDOWN);
+    effects.Clear();
+    ASSERT_EQ(SDL_PushEvent(&escape), 0);
+    EXPECT_EQ(g.Action(SCENE_PLAY), SCENE_TITLE);
+    ASSERT_GE(effects.Commands().size(), 2u);
+    EXPECT_EQ(effects.Commands()[0], "stop all");
+    EXPECT_EQ(effects.Commands()[1], "close all");
+    EXPECT_TRUE(Has(player.Calls(), "vbmp3_stop"));
+    g.Finalize();
+}
+
+constexpr char kWithoutSeven[] = "img/fonts/floor/7.png";
+using PlayWithoutSeven = SceneWindowWithout<kWithoutSeven>;
+
+TEST_F(PlayWithoutSeven, AMissingDigitIsReportedAndTheFloorNumberStillLaysOut) {
+    GameMain g;
+    int result = -1;
+    const std::string out = StdoutOf([&] { result = g.Init(800, 600, 7, false, 0, 0); });
+    ASSERT_EQ(result, 0);
+    EXPECT_NE(out.find("Gamemain:Number surface Load error img/fonts/floor/7.png\n"), std::string::npos) << out;
+    ASSERT_EQ(GameMainProbe::FloorGlyphs(g), 12u);
+    EXPECT_EQ(GameMainProbe::FloorGlyph(g, 7), nullptr);
+    EXPECT_EQ(g.Action(SCENE_PLAY, PlayInput()), SCENE_PLAY) << "B7F is drawn without its 7";
+    g.Finalize();
+    g.Finalize();
+}
+
+constexpr char kWithoutB[] = "img/fonts/floor/B.png";
+using PlayWithoutB = SceneWindowWithout<kWithoutB>;
+
+TEST_F(PlayWithoutB, AMissingLetterFailsInitAndFinalizeReleasesWhatWasMade) {
+    murlo_test::SoundCommandLog effects;
+    GameMain g;
+    int result = 0;
+    const std::string out = StdoutOf([&] { result = g.Init(800, 600, 1, false, 0, 0); });
+    EXPECT_EQ(result, -1);
+    EXPECT_NE(out.find("Gamemain:Number surface Load error img/fonts/floor/B.png\n"), std::string::npos) << out;
+    g.Finalize();
+    EXPECT_EQ(effects.Commands(), (std::vector<std::string>{"stop all", "close all"}));
+    g.Finalize();
+}
+
+}  // namespace
