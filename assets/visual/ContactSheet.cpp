@@ -57,6 +57,48 @@ void PlacePng(Canvas* sheet, const PngInfo& png, int x0, int y0) {
         }
 }
 
+// Where a model's triangles land: a w x h panel at (x0, y0) of the sheet,
+// with its own depth buffer, and how the panel shows translucent materials:
+// blended at their alpha times blendScale, behind nearer faces only when
+// testTranslucent.
+struct TriangleTarget {
+    Canvas* sheet;
+    int x0, y0, w, h;
+    std::vector<float>* depth;
+    float blendScale;
+    bool testTranslucent;
+};
+
+// Fills one flat triangle given in panel pixels (z is depth, smaller is
+// nearer) in the colour of a material of alpha `alpha`: opaque ones are
+// depth-tested and written, translucent ones blended over.
+void FillTriangle(const TriangleTarget& t, Vec3 a, Vec3 b, Vec3 c, Color col, float alpha) {
+    int minX = std::max(0, static_cast<int>(std::min({a.x, b.x, c.x})));
+    int maxX = std::min(t.w - 1, static_cast<int>(std::max({a.x, b.x, c.x})) + 1);
+    int minY = std::max(0, static_cast<int>(std::min({a.y, b.y, c.y})));
+    int maxY = std::min(t.h - 1, static_cast<int>(std::max({a.y, b.y, c.y})) + 1);
+    float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    if (std::fabs(area) < 1e-6f) return;
+    for (int y = minY; y <= maxY; ++y)
+        for (int x = minX; x <= maxX; ++x) {
+            float px = x + 0.5f, py = y + 0.5f;
+            float w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
+            float w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
+            float w2 = 1 - w0 - w1;
+            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+            float z = w0 * a.z + w1 * b.z + w2 * c.z;
+            float& d = (*t.depth)[static_cast<size_t>(y) * t.w + x];
+            const bool translucent = alpha < 1;
+            if ((!translucent || t.testTranslucent) && z >= d) continue;
+            if (translucent) {
+                t.sheet->Blend(t.x0 + x, t.y0 + y, {col.r, col.g, col.b, alpha * t.blendScale});
+                continue;
+            }
+            d = z;
+            t.sheet->at(t.x0 + x, t.y0 + y) = col;
+        }
+}
+
 // Flat-shaded, depth-buffered drawing of a model in an orthographic view.
 void PlaceModel(Canvas* sheet, const MqoFile& model, int x0, int y0) {
     const int w = kModelW, h = kModelH - 20;
@@ -85,31 +127,10 @@ void PlaceModel(Canvas* sheet, const MqoFile& model, int x0, int y0) {
                 Color col{std::min(1.0f, m.col.r * (lit + m.emi)), std::min(1.0f, m.col.g * (lit + m.emi)),
                           std::min(1.0f, m.col.b * (lit + m.emi)), 1};
                 if (nv.z < 0 && m.col.a >= 1) continue;  // back faces hidden, as the game culls them
+                TriangleTarget target{sheet, x0, y0, w, h, &depth, 0.6f, false};
                 for (int k = 1; k + 1 < f.n; ++k) {
                     Vec3 a = project(o.vertices[f.v[0]]), b = project(o.vertices[f.v[k]]), c = project(o.vertices[f.v[k + 1]]);
-                    int minX = std::max(0, static_cast<int>(std::min({a.x, b.x, c.x})));
-                    int maxX = std::min(w - 1, static_cast<int>(std::max({a.x, b.x, c.x})) + 1);
-                    int minY = std::max(0, static_cast<int>(std::min({a.y, b.y, c.y})));
-                    int maxY = std::min(h - 1, static_cast<int>(std::max({a.y, b.y, c.y})) + 1);
-                    float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-                    if (std::fabs(area) < 1e-6f) continue;
-                    for (int y = minY; y <= maxY; ++y)
-                        for (int x = minX; x <= maxX; ++x) {
-                            float px = x + 0.5f, py = y + 0.5f;
-                            float w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
-                            float w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
-                            float w2 = 1 - w0 - w1;
-                            if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-                            float z = w0 * a.z + w1 * b.z + w2 * c.z;
-                            float& d = depth[static_cast<size_t>(y) * w + x];
-                            if (m.col.a < 1) {
-                                sheet->Blend(x0 + x, y0 + y, {col.r, col.g, col.b, m.col.a * 0.6f});
-                                continue;
-                            }
-                            if (z >= d) continue;
-                            d = z;
-                            sheet->at(x0 + x, y0 + y) = col;
-                        }
+                    FillTriangle(target, a, b, c, col, m.col.a);
                 }
             }
     }
@@ -232,32 +253,11 @@ void Panel::Draw(const MqoFile& model, int object, const Affine& place) {
             lit = std::max(0.0f, Dot(nv, lamp)) * m.dif + 0.25f * m.amb + m.emi;
         }
         Color col{std::min(1.0f, m.col.r * lit + spec), std::min(1.0f, m.col.g * lit + spec), std::min(1.0f, m.col.b * lit + spec), 1};
+        TriangleTarget target{sheet, x0, y0, w, h, &depth, 1.0f, true};
         for (int k = 1; k + 1 < f.n; ++k) {
             Vec3 a = Project(place.Apply(o.vertices[f.v[0]])), b = Project(place.Apply(o.vertices[f.v[k]])),
                  c = Project(place.Apply(o.vertices[f.v[k + 1]]));
-            int minX = std::max(0, static_cast<int>(std::min({a.x, b.x, c.x})));
-            int maxX = std::min(w - 1, static_cast<int>(std::max({a.x, b.x, c.x})) + 1);
-            int minY = std::max(0, static_cast<int>(std::min({a.y, b.y, c.y})));
-            int maxY = std::min(h - 1, static_cast<int>(std::max({a.y, b.y, c.y})) + 1);
-            float area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-            if (std::fabs(area) < 1e-6f) continue;
-            for (int y = minY; y <= maxY; ++y)
-                for (int x = minX; x <= maxX; ++x) {
-                    float px = x + 0.5f, py = y + 0.5f;
-                    float w0 = ((b.x - px) * (c.y - py) - (b.y - py) * (c.x - px)) / area;
-                    float w1 = ((c.x - px) * (a.y - py) - (c.y - py) * (a.x - px)) / area;
-                    float w2 = 1 - w0 - w1;
-                    if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-                    float z = w0 * a.z + w1 * b.z + w2 * c.z;
-                    float& d = depth[static_cast<size_t>(y) * w + x];
-                    if (z >= d) continue;
-                    if (m.col.a < 1) {
-                        sheet->Blend(x0 + x, y0 + y, {col.r, col.g, col.b, m.col.a});
-                        continue;
-                    }
-                    d = z;
-                    sheet->at(x0 + x, y0 + y) = col;
-                }
+            FillTriangle(target, a, b, c, col, m.col.a);
         }
     }
 }
