@@ -151,6 +151,10 @@ private:
     static float WrapDown(float angle);
 
     Sight Sense(const float* eye, const EnemyData* e) const;
+    // The turn test toward the eye that was seen (the body yaw 180 - sight
+    // yaw): true when aligned; otherwise e takes the turning state and the
+    // answer is false.
+    static bool TurnTowardEye(EnemyData* e, const Sight& sight, float tolerance);
     static void Walk(EnemyData* e, float distance);
     static void Gravity(EnemyData* e, float amount);
     // Who counts how much in the separation step: the Boosy's row (also the

@@ -50,6 +50,13 @@ int Enemy::TurnTest(float target, float yaw, float tolerance) {
     return TurnVerdict(Gaps(target, yaw), tolerance);
 }
 
+bool Enemy::TurnTowardEye(EnemyData* e, const Sight& sight, float tolerance) {
+    const int turn = TurnTest(180.0f - sight.yaw, e->yaw, tolerance);
+    if (turn == 0) return true;
+    e->state = turn;
+    return false;
+}
+
 Enemy::Sight Enemy::Sense(const float* eye, const EnemyData* e) const {
     Sight sight{false, 0.0f, 0.0f, 0.0f};
     float v[3] = {eye[0] - e->pos[0], eye[1] - e->pos[1], eye[2] - e->pos[2]};

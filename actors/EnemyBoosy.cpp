@@ -162,10 +162,7 @@ int Enemy::ActionBoosy(float* eye, EnemyData* e) {
             }
         }
     } else if (e->state != ATTACK && e->state != RISING) {
-        const int turn = TurnTest(180.0f - sight.yaw, e->yaw, TOLERANCE);
-        if (turn != 0) {
-            e->state = turn;
-        } else {
+        if (TurnTowardEye(e, sight, TOLERANCE)) {
             e->state = ATTACK;
             e->timer = AIMING;
             e->headTarget = sight.pitch < HEAD_LIMIT ? HEAD_LIMIT : sight.pitch;

@@ -134,10 +134,7 @@ int Enemy::ActionDoosy(float* eye, EnemyData* e) {
             }
         }
     } else if (e->state != ATTACK && e->state != RISING) {
-        const int turn = TurnTest(180.0f - sight.yaw, e->yaw, TOLERANCE);
-        if (turn != 0) {
-            e->state = turn;
-        } else {
+        if (TurnTowardEye(e, sight, TOLERANCE)) {
             e->state = ATTACK;
             e->timer = WIND_UP;
         }

@@ -123,10 +123,7 @@ int Enemy::ActionBossBoosy(float* eye, EnemyData* e) {
     } else {
         bossMode = BOSS_MODE_ENGAGED;
         if (e->state != ATTACK) {
-            const int turn = TurnTest(180.0f - sight.yaw, e->yaw, TOLERANCE);
-            if (turn != 0) {
-                e->state = turn;
-            } else {
+            if (TurnTowardEye(e, sight, TOLERANCE)) {
                 e->state = ATTACK;
                 e->timer = AIMING;
                 e->headTarget = sight.pitch < HEAD_LIMIT ? HEAD_LIMIT : sight.pitch;
@@ -168,10 +165,7 @@ int Enemy::ActionBossDoosy(float* eye, EnemyData* e) {
     } else {
         bossMode = BOSS_MODE_ENGAGED;
         if (e->state != ATTACK) {
-            const int turn = TurnTest(180.0f - sight.yaw, e->yaw, TOLERANCE);
-            if (turn != 0) {
-                e->state = turn;
-            } else {
+            if (TurnTowardEye(e, sight, TOLERANCE)) {
                 e->state = ATTACK;
                 e->timer = WIND_UP;
             }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "assets/CreatureShapes.h"
 #include "assets/visual/MqoBuilder.h"
 #include "assets/visual/VisualArt.h"
 
@@ -83,10 +84,17 @@ bool Boosy(const std::string& path) {
     return m.Write(path);
 }
 
-// A low, long charger: forward +z. The drawing lowers the model by 0.55 and
-// swings each leg pair about the x axis through the origin, so the feet stand
-// near y = -0.14 and the legs hang from the body around them.
+// A low, long charger: forward +z. The drawing lowers the model by 0.55
+// (0.65 for the floor-20 boss) and swings each leg pair by 0 to -20 degrees
+// about the x axis through the origin, a point just above the floor. So every
+// hoof stands forward of the origin, where the swing lifts it and carries it
+// forward, and the tops of the legs sit deep in the body, which hides how
+// they move. The small doosy's floor lies at y = -kDoosyFloor; the boss's
+// lies higher (its collision sphere is smaller against its size), so the
+// hooves are straight-walled pads that the boss's floor cuts through their
+// wall: both stand on a flat hoof, neither floats.
 bool Doosy(const std::string& path) {
+    constexpr float kHoof = 0.062f;  // a hoof's radius
     MqoModel m;
     int hide = m.AddMaterial(Mat("hide", {0.30f, 0.31f, 0.38f, 1}, 0.9f, 0.5f, 0, 0.25f, 15));
     int plate = m.AddMaterial(Mat("plate", {0.62f, 0.46f, 0.24f, 1}, 0.9f, 0.55f, 0, 0.8f, 55));
@@ -97,30 +105,37 @@ bool Doosy(const std::string& path) {
     int snout = m.AddMaterial(Mat("snout", {0.55f, 0.30f, 0.32f, 1}, 0.9f, 0.5f, 0, 0.3f, 20));
 
     m.BeginObject("body");
-    m.Ellipsoid(V(0, 0.45f, -0.05f), V(0.36f, 0.28f, 0.72f), hide, 10, 16);
+    m.Ellipsoid(V(0, 0.40f, 0.10f), V(0.36f, 0.27f, 0.66f), hide, 10, 16);
     for (int i = 0; i < 4; ++i) {
-        float z = -0.52f + i * 0.29f;
-        m.Ellipsoid(V(0, 0.64f - 0.02f * std::fabs(i - 1.5f), z), V(0.31f, 0.11f, 0.17f), plate, 6, 14);
-        Horn(m, V(0, 0.72f, z), V(0, 0.80f, z - 0.03f), V(0, 0.86f, z - 0.1f), 0.04f, horn, 3, 6);
+        float z = -0.38f + i * 0.28f;
+        m.Ellipsoid(V(0, 0.60f - 0.02f * std::fabs(i - 1.5f), z), V(0.31f, 0.11f, 0.17f), plate, 6, 14);
+        Horn(m, V(0, 0.68f, z), V(0, 0.76f, z - 0.03f), V(0, 0.82f, z - 0.1f), 0.04f, horn, 3, 6);
     }
-    m.Ellipsoid(V(0, 0.40f, 0.70f), V(0.23f, 0.21f, 0.23f), hide, 8, 14);
-    m.Ellipsoid(V(0, 0.33f, 0.90f), V(0.11f, 0.09f, 0.08f), snout, 6, 10);
+    m.Ellipsoid(V(0, 0.38f, 0.72f), V(0.23f, 0.21f, 0.23f), hide, 8, 14);
+    m.Ellipsoid(V(0, 0.31f, 0.91f), V(0.11f, 0.09f, 0.08f), snout, 6, 10);
     for (float s : {-1.0f, 1.0f}) {
-        Horn(m, V(0.14f * s, 0.46f, 0.82f), V(0.26f * s, 0.52f, 0.92f), V(0.20f * s, 0.68f, 1.0f), 0.055f, horn, 6, 8);
-        Horn(m, V(0.07f * s, 0.28f, 0.92f), V(0.12f * s, 0.25f, 0.98f), V(0.12f * s, 0.34f, 1.0f), 0.025f, horn, 3, 6);
-        m.Ellipsoid(V(0.13f * s, 0.49f, 0.86f), V(0.035f, 0.03f, 0.03f), eye, 4, 8);
+        Horn(m, V(0.14f * s, 0.44f, 0.82f), V(0.26f * s, 0.50f, 0.92f), V(0.20f * s, 0.66f, 1.0f), 0.055f, horn, 6, 8);
+        Horn(m, V(0.07f * s, 0.26f, 0.92f), V(0.12f * s, 0.23f, 0.98f), V(0.12f * s, 0.32f, 1.0f), 0.025f, horn, 3, 6);
+        m.Ellipsoid(V(0.13f * s, 0.47f, 0.87f), V(0.035f, 0.03f, 0.03f), eye, 4, 8);
     }
-    Horn(m, V(0, 0.42f, -0.74f), V(0, 0.40f, -0.86f), V(0, 0.30f, -0.92f), 0.05f, hide, 4, 6);
+    Horn(m, V(0, 0.38f, -0.52f), V(0, 0.36f, -0.66f), V(0, 0.26f, -0.74f), 0.05f, hide, 4, 6);
 
-    for (int pair = 0; pair < 2; ++pair) {
-        m.BeginObject(pair == 0 ? "legs_front" : "legs_rear");
-        float z = pair == 0 ? 0.42f : -0.46f;
+    // Front pair under the chest, rear pair slanting forward from the haunch.
+    struct Pair {
+        const char* name;
+        float hipZ, kneeZ, footZ;
+    };
+    const Pair pairs[2] = {{"legs_front", 0.46f, 0.50f, 0.47f}, {"legs_rear", -0.20f, -0.02f, 0.14f}};
+    for (const Pair& p : pairs) {
+        m.BeginObject(p.name);
         for (float s : {-1.0f, 1.0f}) {
-            Vec3 hip = V(0.26f * s, 0.38f, z), knee = V(0.31f * s, 0.12f, z + 0.06f), foot = V(0.30f * s, -0.10f, z + 0.02f);
-            m.Ellipsoid(hip, V(0.11f, 0.13f, 0.13f), hide, 6, 10);
-            Limb(m, hip, knee, 0.09f, 0.065f, leg);
-            Limb(m, knee, foot, 0.065f, 0.045f, leg);
-            m.Ellipsoid(V(foot.x, -0.115f, foot.z + 0.02f), V(0.065f, 0.03f, 0.08f), hoof, 5, 8);
+            Vec3 hip = V(0.22f * s, 0.34f, p.hipZ), knee = V(0.29f * s, 0.10f, p.kneeZ), foot = V(0.29f * s, -0.04f, p.footZ);
+            m.Ellipsoid(hip, V(0.10f, 0.10f, 0.11f), hide, 6, 10);
+            Limb(m, hip, knee, 0.085f, 0.065f, leg);
+            Limb(m, knee, foot, 0.065f, 0.05f, leg);
+            m.Tube({{V(foot.x, -0.02f, foot.z), 0.05f}, {V(foot.x, -0.05f, foot.z), kHoof},
+                    {V(foot.x, -kDoosyFloor, foot.z), kHoof}},
+                   hoof, 10);
         }
     }
     return m.Write(path);
@@ -161,8 +176,10 @@ bool Poosy(const std::string& path) {
 // axis near the top so that it turns in place.
 bool Zoosy(const std::string& path) {
     MqoModel m;
-    int skin = m.AddMaterial(Mat("grey_skin", {0.44f, 0.48f, 0.38f, 1}, 0.9f, 0.5f, 0, 0.25f, 15));
-    int dark = m.AddMaterial(Mat("dark_skin", {0.20f, 0.22f, 0.18f, 1}, 0.9f, 0.5f, 0, 0.2f, 10));
+    // Ashen and cold against the green, copper and flesh of the deep walls,
+    // with dark violet for the belly, hands and feet.
+    int skin = m.AddMaterial(Mat("grey_skin", {0.68f, 0.72f, 0.82f, 1}, 0.9f, 0.6f, 0.12f, 0.35f, 20));
+    int dark = m.AddMaterial(Mat("dark_skin", {0.24f, 0.19f, 0.34f, 1}, 0.9f, 0.55f, 0.05f, 0.25f, 10));
     int bone = m.AddMaterial(Mat("bone", {0.88f, 0.84f, 0.72f, 1}, 0.9f, 0.6f, 0.02f, 0.6f, 45));
     int eye = m.AddMaterial(Mat("eye_orange", {1.0f, 0.55f, 0.1f, 1}, 0.8f, 0.4f, 0.9f, 0.9f, 60));
     int flesh = m.AddMaterial(Mat("flesh", {0.55f, 0.12f, 0.10f, 1}, 0.9f, 0.5f, 0.05f, 0.5f, 35));
@@ -216,27 +233,56 @@ bool Zoosy(const std::string& path) {
 // hang from the origin and roll about the x axis: parts 1 and 3 swing toward
 // -z, 2 and 4 toward +z, so each curves the way it opens; flipped, they are
 // needles.
+// The beams of the open core start a fixed drop below the origin and a fixed
+// distance out, but the side they start on turns twice as fast as the body:
+// seen in the model, each part's beam start runs round a circle about the y
+// axis as the heart turns. So the opening is drawn as a collar round the
+// body at that drop, ringed with a glowing vent at each of the two distances,
+// and the beams leave a vent at every heading.
 bool Melpaims(const std::string& path) {
     MqoModel m;
-    int flesh = m.AddMaterial(Mat("heart_flesh", {0.50f, 0.08f, 0.13f, 1}, 0.9f, 0.5f, 0.05f, 0.6f, 40));
-    int vein = m.AddMaterial(Mat("vein", {0.38f, 0.10f, 0.45f, 1}, 0.9f, 0.5f, 0.15f, 0.4f, 30));
+    int flesh = m.AddMaterial(Mat("heart_flesh", {0.70f, 0.30f, 0.64f, 1}, 0.9f, 0.6f, 0.12f, 0.6f, 40));
+    int vein = m.AddMaterial(Mat("vein", {0.90f, 0.55f, 1.0f, 1}, 0.9f, 0.5f, 0.55f, 0.4f, 30));
     int eye = m.AddMaterial(Mat("heart_eye", {1.0f, 0.85f, 0.30f, 1}, 0.8f, 0.4f, 0.9f, 0.9f, 60));
     int lid = m.AddMaterial(Mat("lid", {0.22f, 0.04f, 0.07f, 1}, 0.9f, 0.5f, 0, 0.3f, 20));
     int claw = m.AddMaterial(Mat("claw", {0.80f, 0.70f, 0.90f, 1}, 0.9f, 0.55f, 0.1f, 0.8f, 55));
     int tip = m.AddMaterial(Mat("claw_glow", {1.0f, 0.35f, 0.85f, 1}, 0.8f, 0.4f, 0.8f, 0.9f, 60));
     int stalk = m.AddMaterial(Mat("stalk", {0.22f, 0.05f, 0.08f, 1}, 0.9f, 0.5f, 0, 0.3f, 15));
+    int collar = m.AddMaterial(Mat("collar", {0.30f, 0.08f, 0.22f, 1}, 0.9f, 0.6f, 0.08f, 0.5f, 30));
+    int vent = m.AddMaterial(Mat("vent_glow", {1.0f, 0.55f, 0.95f, 1}, 0.8f, 0.4f, 0.95f, 0.9f, 60));
 
     m.BeginObject("shell");
-    std::vector<TubeRing> body = {{V(0, 0.36f, 0), 0},      {V(0, 0.33f, 0), 0.16f}, {V(0, 0.22f, 0), 0.32f},
-                                  {V(0, 0.02f, 0), 0.41f},  {V(0, -0.16f, 0), 0.42f}, {V(0, -0.36f, 0), 0.36f},
-                                  {V(0, -0.56f, 0), 0.27f}, {V(0, -0.74f, 0), 0.16f}, {V(0, -0.88f, 0), 0.07f},
-                                  {V(0, -0.95f, 0), 0}};
-    m.Tube(body, flesh, 18);
+    const float drop = kHeartBeamDrop;
+    // The hanging body above the collar, then the collar (out to the girth,
+    // its rim glowing, back in underneath), then the body's point.
+    std::vector<TubeRing> body = {{V(0, 0.36f, 0), 0},          {V(0, 0.33f, 0), 0.16f},
+                                  {V(0, 0.22f, 0), 0.32f},      {V(0, 0.02f, 0), 0.41f},
+                                  {V(0, -0.16f, 0), 0.42f},     {V(0, -0.34f, 0), 0.36f},
+                                  {V(0, -drop - 0.012f, 0), 0.33f, collar},
+                                  {V(0, -drop - 0.015f, 0), 0.60f, collar},
+                                  {V(0, -drop - 0.02f, 0), kHeartGirth - 0.02f, vent},
+                                  {V(0, -drop - 0.04f, 0), kHeartGirth, vent},
+                                  {V(0, -drop - 0.065f, 0), kHeartGirth - 0.01f, collar},
+                                  {V(0, -drop - 0.09f, 0), 0.55f, collar},
+                                  {V(0, -drop - 0.11f, 0), 0.29f},
+                                  {V(0, -0.56f, 0), 0.27f},     {V(0, -0.74f, 0), 0.16f},
+                                  {V(0, -0.88f, 0), 0.07f},     {V(0, -0.95f, 0), 0}};
+    m.Tube(body, flesh, 24);
+    // The vents: rings round the y axis through the beam starts.
+    for (float r : {kHeartInnerVent, kHeartOuterVent}) {
+        std::vector<TubeRing> ring;
+        for (int i = 0; i <= 32; ++i) {
+            float a = 2 * kPi * i / 32;
+            ring.push_back({V(r * std::cos(a), -drop, r * std::sin(a)), 0.03f});
+        }
+        m.Tube(ring, vent, 6);
+    }
     m.Tube({{V(0, 0.28f, 0), 0.12f}, {V(0, 0.45f, 0), 0.09f}, {V(0, 0.56f, 0), 0.11f}, {V(0, 0.60f, 0), 0.2f}}, stalk, 10);
-    // Veins down the flanks, each a chain of swollen beads along a meridian.
+    // Veins down the flanks above the collar, each a chain of swollen beads
+    // along a meridian.
     for (int k = 0; k < 7; ++k) {
         float a = 2 * kPi * (k + 0.5f) / 7;
-        for (size_t i = 2; i + 2 < body.size(); ++i) {
+        for (size_t i = 2; i + 1 < 6; ++i) {
             const TubeRing& r0 = body[i];
             const TubeRing& r1 = body[i + 1];
             float y = (r0.centre.y + r1.centre.y) / 2, r = (r0.radius + r1.radius) / 2 + 0.01f;
@@ -256,15 +302,17 @@ bool Melpaims(const std::string& path) {
         float len = part <= 2 ? 1.0f : 0.86f;
         float x = part <= 2 ? 0.05f : -0.05f;
         std::vector<TubeRing> rings;
-        const float radii[] = {0, 0.06f, 0.085f, 0.08f, 0.065f, 0.05f, 0.035f, 0.02f, 0};
+        // The needle's profile, thickest at its joint's girth.
+        const float radii[] = {0, 0.7f, 1.0f, 0.94f, 0.76f, 0.59f, 0.41f, 0.24f, 0};
         for (int i = 0; i <= 8; ++i) {
             float t = i / 8.0f;
             float y = 0.03f - (len + 0.03f) * t;
             float z = side * 0.14f * t * t;
-            rings.push_back({V(x, y, z), radii[i], t >= 0.62f ? tip : -1});
+            rings.push_back({V(x, y, z), radii[i] * kCorePartGirth, t >= 0.62f ? tip : -1});
         }
         m.Tube(rings, claw, 10);
-        m.Ellipsoid(V(x, -0.12f, side * 0.005f), V(0.1f, 0.07f, 0.1f), vein, 6, 10);  // the joint it hangs from
+        // The joint it hangs from.
+        m.Ellipsoid(V(x, -0.12f, side * 0.005f), V(kCorePartGirth, 0.07f, kCorePartGirth), vein, 6, 10);
     }
     return m.Write(path);
 }

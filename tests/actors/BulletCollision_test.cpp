@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ struct Case {
     bool homingAfter;
     Vec velAfter;         // the sphere projectiles' steering
 };
+
+// A case reads as its name in the test runner's listing.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 const Vec kVel0 = {0.01f, 0.02f, 0.03f};  // a launch velocity the steering would overwrite
 

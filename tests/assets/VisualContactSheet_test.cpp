@@ -19,7 +19,7 @@ TEST(VisualContactSheet, ShowsEveryImageAndModel) {
     for (const AssetEntry& e : VisualManifest()) (e.kind == AssetKind::Png ? pngs : models).push_back(&e);
     const int pngRows = (static_cast<int>(pngs.size()) + 7) / 8;
     EXPECT_EQ(sheet.width, 8 * 200);
-    EXPECT_EQ(sheet.height, pngRows * 170 + (static_cast<int>(models.size()) + 3) / 4 * 240);
+    EXPECT_EQ(sheet.height, pngRows * 170 + (static_cast<int>(models.size()) + 3) / 4 * 240 + ContactSheetExtraHeight());
     // Every tile holds something other than the empty checkerboard or backdrop.
     for (size_t t = 0; t < pngs.size() + models.size(); ++t) {
         const bool isPng = t < pngs.size();

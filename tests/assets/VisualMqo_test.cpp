@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/CreatureShapes.h"
 #include "assets/Manifest.h"
 #include "assets/visual/MqoBuilder.h"
 #include "assets/visual/MqoCheck.h"
@@ -134,6 +135,74 @@ TEST(VisualMqo, PartsSitWhereTheDrawingMovesThem) {
         float minZ = 0;
         for (const auto& o : f.objects) minZ = std::min(minZ, BoundsOf(o).lo.z);
         EXPECT_EQ(minZ, -1.0f) << i;
+    }
+}
+
+// The doosy's legs turn about its origin by 0 to -20 degrees: at rest the
+// hooves stand on the small doosy's floor, no swing digs them lower, and
+// whatever lies below the floor-20 boss's floor is hoof forward of the
+// pivot, which the swing lifts.
+TEST(VisualMqo, DoosyLegsStandAndStepAboutTheirPivot) {
+    MqoFile f = LoadModel("model/doosy/doosy.mqo");
+    ASSERT_EQ(f.objects.size(), 3u);
+    for (int leg = 1; leg <= 2; ++leg) {
+        SCOPED_TRACE(f.objects[leg].name);
+        auto lowest = [&](float deg) {
+            const float c = std::cos(deg * M_PI / 180), s = std::sin(deg * M_PI / 180);
+            float lo = 1e9f;
+            for (const Vec3& v : f.objects[leg].vertices) lo = std::min(lo, v.y * c - v.z * s);
+            return lo;
+        };
+        EXPECT_NEAR(lowest(0), -kDoosyFloor, 1e-3f);
+        for (float deg = -2; deg >= -20; deg -= 2) EXPECT_GT(lowest(deg), lowest(0)) << deg;
+        for (const Vec3& v : f.objects[leg].vertices)
+            if (v.y < -kBigDoosyFloor) {
+                EXPECT_GT(v.z, 0.01f) << v.y;
+            }
+        if (leg == 1) {
+            EXPECT_GT(lowest(-20), -kBigDoosyFloor) << "the front hooves clear even the boss's floor";
+        }
+    }
+    Bounds body = BoundsOf(f.objects[0]);
+    EXPECT_GT(body.lo.y, -kBigDoosyFloor) << "the body stays clear of the floor";
+}
+
+// The sizes that the enemy set's reach takes from the shared header, and the
+// beam starts of the open core: wherever the heart faces, each part's beam
+// starts on a glowing vent of the drawn heart.
+TEST(VisualMqo, HeartKeepsItsGirthsAndItsVentsMeetTheBeams) {
+    MqoFile f = LoadModel("model/melpaims/melpaims.mqo");
+    ASSERT_EQ(f.objects.size(), 5u);
+    float girth = 0;
+    for (const Vec3& v : f.objects[0].vertices) girth = std::max(girth, std::hypot(v.x, v.z));
+    EXPECT_NEAR(girth, kHeartGirth, 1e-4f);
+    for (int i = 1; i <= 4; ++i) {
+        Bounds part = BoundsOf(f.objects[i]);
+        EXPECT_NEAR((part.hi.x - part.lo.x) / 2, kCorePartGirth, 1e-4f) << i;
+    }
+    int vent = -1;
+    for (size_t i = 0; i < f.materials.size(); ++i)
+        if (f.materials[i].name == "vent_glow") vent = static_cast<int>(i);
+    ASSERT_GE(vent, 0);
+    std::vector<Vec3> glow;
+    for (const auto& face : f.objects[0].faces)
+        if (face.material == vent)
+            for (int k = 0; k < face.n; ++k) glow.push_back(f.objects[0].vertices[face.v[k]]);
+    const float side[4] = {-1, 1, -1, 1}, dist[4] = {1.5f, 1.5f, 0.7f, 0.7f};
+    const float radius = 2;
+    for (int yaw = 0; yaw < 360; yaw += 15) {
+        const double a = yaw * M_PI / 180;
+        for (int p = 0; p < 4; ++p) {
+            // The beam start relative to the heart, in world units.
+            const double wx = side[p] * dist[p] * std::cos(a), wy = -0.85, wz = side[p] * dist[p] * std::sin(a);
+            // Back through the drawing: the radius, the yaw about y, then a further 90 about y.
+            const double t = -(a + M_PI / 2);
+            const double mx = (wx * std::cos(t) + wz * std::sin(t)) / radius, my = wy / radius,
+                         mz = (-wx * std::sin(t) + wz * std::cos(t)) / radius;
+            double nearest = 1e9;
+            for (const Vec3& g : glow) nearest = std::min(nearest, std::sqrt((g.x - mx) * (g.x - mx) + (g.y - my) * (g.y - my) + (g.z - mz) * (g.z - mz)));
+            EXPECT_LT(nearest, 0.05) << "part " << 21 + p << " at yaw " << yaw;
+        }
     }
 }
 
