@@ -31,6 +31,7 @@ protected:
         ASSERT_NE(murlo_test::EnsureXvfb(), "");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(kSize, kSize, 24, SDL_OPENGL), nullptr) << SDL_GetError();
+        murlo_test::PinGraphicsDriver();
         glViewport(0, 0, kSize, kSize);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();

@@ -2,11 +2,9 @@
 // the drawing of every kind (through OpenGL feedback under Xvfb).
 #include <GL/gl.h>
 #include <SDL.h>
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 
 #include "EnemyFixture.h"
@@ -23,18 +21,6 @@ struct Drawn {
 
 const int kSize = 64;
 
-// Keeps the loaded DRI driver in memory after the window closes, so that the
-// sanitizer's leak check still sees what the driver holds instead of taking
-// it for a leak of ours.
-void PinGraphicsDriver() {
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        size_t at = line.find('/');
-        if (at == std::string::npos || line.find("_dri.so") == std::string::npos) continue;
-        dlopen(line.substr(at).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
-}
 const float kHalf = 6.0f;  // the view spans 12 world units around its centre
 
 }  // namespace
@@ -46,7 +32,7 @@ protected:
         ASSERT_NE(murlo_test::EnsureXvfb(), "");
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         ASSERT_NE(SDL_SetVideoMode(kSize, kSize, 24, SDL_OPENGL), nullptr) << SDL_GetError();
-        PinGraphicsDriver();
+        murlo_test::PinGraphicsDriver();
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         oldCwd = here;

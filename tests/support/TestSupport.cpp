@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -191,6 +192,16 @@ int RunCommand(const ChildProcess::Options& options, std::chrono::milliseconds t
     if (out) *out = child.Stdout();
     if (err) *err = child.Stderr();
     return ended ? code : -1;
+}
+
+void PinGraphicsDriver() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        size_t at = line.find('/');
+        if (at == std::string::npos || line.find("_dri.so") == std::string::npos) continue;
+        dlopen(line.substr(at).c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
 }
 
 std::string FindWindow(const std::string& title, std::chrono::milliseconds timeout) {

@@ -14,6 +14,12 @@ namespace murlo_test {
 // the display name (":N"), or "" when Xvfb could not be started.
 std::string EnsureXvfb();
 
+// Keeps the graphics driver that an OpenGL window of this process loaded in
+// memory after the window closes, so that a sanitizer build's leak check
+// sees what the driver still holds instead of taking it for a leak of ours.
+// Call it once a window is open.
+void PinGraphicsDriver();
+
 // A fresh directory under the system's temporary directory, removed with its
 // contents when the object goes away.
 class TempDir {
