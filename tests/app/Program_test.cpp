@@ -53,11 +53,20 @@ ino_t Inode(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-int Xdotool(const std::vector<std::string>& args) {
+int Xdotool(const std::vector<std::string>& args, std::string* out = nullptr) {
     murlo_test::ChildProcess::Options o;
     o.argv = {"xdotool"};
     o.argv.insert(o.argv.end(), args.begin(), args.end());
-    return murlo_test::RunCommand(o, 10s);
+    return murlo_test::RunCommand(o, 10s, out);
+}
+
+// The value of NAME in xdotool's --shell output ("NAME=value" lines), or -1.
+int ShellValue(const std::string& text, const std::string& name) {
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(name + "=", 0) == 0) return std::atoi(line.c_str() + name.size() + 1);
+    }
+    return -1;
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -104,6 +113,30 @@ protected:
     void Click(int x, int y) {
         Focus();
         EXPECT_EQ(Xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    }
+
+    // The title's and the play scene's set-ups end by putting the pointer in
+    // the middle of the window: once it is there, the scene is about to take
+    // its events.
+    bool PointerAtCentre() {
+        std::string where, geometry;
+        if (Xdotool({"getmouselocation", "--shell"}, &where) != 0) return false;
+        if (Xdotool({"getwindowgeometry", "--shell", window}, &geometry) != 0) return false;
+        return ShellValue(where, "X") == ShellValue(geometry, "X") + ShellValue(geometry, "WIDTH") / 2 &&
+               ShellValue(where, "Y") == ShellValue(geometry, "Y") + ShellValue(geometry, "HEIGHT") / 2;
+    }
+
+    // Clicks new game on the title until play has started. The click moves
+    // the pointer away from the middle, so only play's set-up brings it back;
+    // a click lost while the title started is sent again.
+    bool StartNewGame() {
+        if (!WaitUntil([&] { return PointerAtCentre(); }, 20s)) return false;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            Settle();
+            Click(100, 550);  // the new-game half of the band
+            if (WaitUntil([&] { return PointerAtCentre(); }, 5s)) return true;
+        }
+        return false;
     }
 
     // Sends `ask` until the game ends (a lost event is sent again); returns
@@ -186,10 +219,7 @@ TEST_F(ProgramTest, ANewGameLeftWithEscapeIsSavedOnTheTitle) {
     Start({});
     ASSERT_TRUE(WaitUntil([&] { return Inode(SavePath()) != before; }, 20s));
 
-    Settle();
-    Click(100, 550);  // the new-game half of the band
-    Settle();
-    Key("Escape");    // play goes back to the title, which saves the fresh run
+    ASSERT_TRUE(StartNewGame());
     // Floor 1 with no kills; the enemies placed on it are the run's total.
     auto freshRun = [&] {
         const std::string save = murlo_test::ReadFile(SavePath());
@@ -199,7 +229,17 @@ TEST_F(ProgramTest, ANewGameLeftWithEscapeIsSavedOnTheTitle) {
         }
         return false;
     };
-    ASSERT_TRUE(WaitUntil(freshRun, 10s)) << "the return to the title was not saved";
+    // Play goes back to the title, which saves the fresh run. Esc is sent
+    // again only while nothing was saved: it was lost to the end of play's
+    // set-up, and the game is still in play.
+    bool saved = false;
+    for (int attempt = 0; attempt < 4 && !saved; ++attempt) {
+        Settle();
+        Key("Escape");
+        saved = WaitUntil(freshRun, 3s);
+    }
+    ASSERT_TRUE(saved) << "the return to the title was not saved: "
+                       << testing::PrintToString(murlo_test::ReadFile(SavePath())) << game->Stdout();
     Settle();
     EXPECT_EQ(EndWith([&] { Key("Escape"); }), 0);
 }
