@@ -329,7 +329,7 @@ int Enemy::Clear() {
     const bool counting = !enemies.empty() && enemies.front()->bossState == 0;
     int kills = 0;
     for (EnemyData* e : enemies) {
-        if (counting && e->state == 100) ++kills;
+        if (counting && e->state == enemy_state::DEAD) ++kills;
         FreeBody(e);
         delete e;
     }

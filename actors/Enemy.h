@@ -24,6 +24,17 @@ class Bullet;
 class DungeonFloor;
 class MQOModel;
 
+// The states every kind shares (EnemyData::state); each kind adds its own.
+namespace enemy_state {
+const int IDLE = 0;
+const int WALK = 1;
+const int ATTACK = 3;
+const int TURN_UP = 20;    // turning toward increasing yaw
+const int TURN_DOWN = 30;  // turning toward decreasing yaw
+const int DEAD = 100;      // dead or dying
+const int RISING = 101;    // rising after a revival
+}  // namespace enemy_state
+
 // One enemy. Value-initialised by Enemy::Add, deleted by Enemy::Clear; its
 // sphere-group arrays belong to it.
 struct EnemyData {

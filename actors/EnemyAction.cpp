@@ -18,7 +18,7 @@ void Revive(EnemyData* e) {
         e->HP = 5;
         e->pos[1] = -3.0f;
         e->phase = 0.0f;
-        e->state = 101;
+        e->state = enemy_state::RISING;
         e->timer = GameRand() % 100;
         e->headCur = 0.0f;
         e->roll = 0.0f;
@@ -27,7 +27,7 @@ void Revive(EnemyData* e) {
         e->HP = 7;
         e->pos[1] = -3.0f;
         e->phase = 0.0f;
-        e->state = 101;
+        e->state = enemy_state::RISING;
         e->headCur = 0.0f;
         e->roll = 0.0f;
     }

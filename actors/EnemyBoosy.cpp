@@ -10,14 +10,7 @@ namespace {
 const double kDegToRad = 3.141592653589793 / 180.0;
 
 namespace boosy {
-// States.
-const int IDLE = 0;
-const int WALK = 1;
-const int TURN_UP = 20;    // walk turning toward increasing yaw
-const int TURN_DOWN = 30;  // walk turning toward decreasing yaw
-const int ATTACK = 3;
-const int DEAD = 100;
-const int RISING = 101;
+using namespace enemy_state;
 
 const float TURN_STEP = 0.5f;    // degrees per turning frame inside a window
 const float PHASE_STEP = 3.0f;   // gait degrees per walking frame

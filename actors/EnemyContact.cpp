@@ -24,19 +24,19 @@ struct ContactRule {
 bool RuleFor(const EnemyData* e, ContactRule* rule) {
     switch (e->type) {
     case 2:
-        if (e->state == 100 || e->state == 101) return false;
+        if (e->state == enemy_state::DEAD || e->state == enemy_state::RISING) return false;
         *rule = {0.1f, 10, 40};
         return true;
     case 10:
-        if (e->state == 100) return false;
+        if (e->state == enemy_state::DEAD) return false;
         *rule = {0.1f, 20, 0};
         return true;
     case 11:
-        if (e->state == 100) return false;
+        if (e->state == enemy_state::DEAD) return false;
         *rule = {0.1f, 20, 100};
         return true;
     case 20:
-        if (e->state == 100) return false;
+        if (e->state == enemy_state::DEAD) return false;
         *rule = {0.1f, 20, 0};
         return true;
     case 21:
@@ -171,7 +171,7 @@ int Enemy::ImpactfromPlayer(Bullet* shot) {
     int chosenDamage = 0;
     for (EnemyData* e : enemies) {
         // A parked minion is not skipped: inside the visible set it can be shot.
-        if (e->state == 100 || !floor->isVisibleMap(e->pos)) continue;
+        if (e->state == enemy_state::DEAD || !floor->isVisibleMap(e->pos)) continue;
         setCollision(e);
         if (e->type == 2) e->collision.pos[1] -= 0.6f;
         if (e->type == 11) e->collision.pos[1] -= 0.65f;
@@ -197,7 +197,7 @@ int Enemy::ImpactfromPlayer(Bullet* shot) {
     } else {
         shot->HitEnemy();
         chosen->HP -= chosenDamage;
-        if (chosen->HP <= 0) chosen->state = 100;
+        if (chosen->HP <= 0) chosen->state = enemy_state::DEAD;
     }
     SetSE(chosen);
     return 0;

@@ -9,14 +9,7 @@
 namespace {
 
 namespace doosy {
-// States.
-const int IDLE = 0;
-const int WALK = 1;
-const int TURN_UP = 20;    // on the spot, toward increasing yaw
-const int TURN_DOWN = 30;  // on the spot, toward decreasing yaw
-const int ATTACK = 3;
-const int DEAD = 100;
-const int RISING = 101;
+using namespace enemy_state;
 
 const float TURN_STEP = 0.9f;
 const float PHASE_STEP = 3.0f;

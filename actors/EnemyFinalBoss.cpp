@@ -13,10 +13,9 @@ namespace {
 const double kDegToRad = 3.141592653589793 / 180.0;
 
 namespace shell {
-// States.
+using namespace enemy_state;
 const int UNSEEN = 0;
 const int VOLLEY = 3;
-const int DEAD = 100;
 const int WATCH = 201;
 const int OPEN = 202;
 const int BEAM = 203;

@@ -19,11 +19,7 @@ const int BOSS_DYING = 2;
 const int BOSS_GONE = 3;
 
 namespace bigBoosy {
-const int IDLE = 0;
-const int TURN_UP = 20;
-const int TURN_DOWN = 30;
-const int ATTACK = 3;
-const int DEAD = 100;
+using namespace enemy_state;
 
 const float TOLERANCE = 1.0f;
 const float HEAD_LIMIT = -40.0f;
@@ -45,9 +41,7 @@ const int SOUND_COLUMN = 0;
 }  // namespace bigBoosy
 
 namespace bigDoosy {
-const int IDLE = 0;
-const int ATTACK = 3;
-const int DEAD = 100;
+using namespace enemy_state;
 
 const float TOLERANCE = 1.0f;
 const int WIND_UP = 30;

@@ -13,11 +13,10 @@ double SinDeg(double deg) { return std::sin(deg * kDegToRad); }
 double CosDeg(double deg) { return std::cos(deg * kDegToRad); }
 
 namespace poosy {
-// States.
+using namespace enemy_state;
 const int UNDECIDED = 0;
 const int DRIFT = 1;
 const int SPIN = 2;
-const int DEAD = 100;
 
 const float REACH2 = 64.0f;  // engages the player seen within 8 units
 const float BOB = 0.005f;
@@ -35,13 +34,8 @@ const float DEAD_TILT = 90.0f;
 }  // namespace poosy
 
 namespace zoosy {
-// States.
-const int IDLE = 0;
-const int WALK = 1;
-const int TURN_UP = 20;
-const int TURN_DOWN = 30;
+using namespace enemy_state;
 const int VOLLEY = 3;
-const int DEAD = 100;
 
 const float TURN_STEP = 2.0f;
 const float PHASE_STEP = 2.0f;
