@@ -1,6 +1,6 @@
 // Test access to the play scene: its state, its floor and enemy set, its
 // surfaces, and the moves a test makes in place of a player: standing on
-// the stair, in front of a door, and ending a boss fight.
+// the stair, in front of a door or of a wall, and ending a boss fight.
 #pragma once
 
 #include <list>
@@ -63,6 +63,38 @@ struct GameMainProbe {
                     g.state.pos[0] = 4.0f * row + 2.0f * side.r;
                     g.state.pos[2] = -(4.0f * col + 2.0f * side.s);
                     g.state.yaw = side.yaw;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // The body at the centre of the first cell of the map with a plain wall
+    // (no door in it), facing that wall from half a cell away.
+    static bool PlaceFacingWall(GameMain& g) {
+        int rows = 0, cols = 0;
+        g.dungeon->MapSize(&rows, &cols);
+        const struct {
+            int wall, door;
+            float yaw;
+        } sides[] = {{DungeonConst::WALL_COL_PLUS, DungeonConst::DOOR_COL_PLUS, 0},
+                     {DungeonConst::WALL_COL_MINUS, DungeonConst::DOOR_COL_MINUS, 180},
+                     {DungeonConst::WALL_ROW_PLUS, DungeonConst::DOOR_ROW_PLUS, 90},
+                     {DungeonConst::WALL_ROW_MINUS, DungeonConst::DOOR_ROW_MINUS, 270}};
+        for (int row = 0; row < rows; row++) {
+            for (int col = 0; col < cols; col++) {
+                const int code = g.dungeon->CellCode(row, col);
+                if (code & (DungeonConst::FLOOR_NONE | DungeonConst::FLOOR_STEP)) continue;
+                for (const auto& side : sides) {
+                    if ((code & side.wall) == 0 || (code & side.door) != 0) continue;
+                    int cell[3] = {row, 0, col};
+                    float at[3];
+                    g.dungeon->getMaptoWorld(cell, at);
+                    g.state.pos[0] = at[0];
+                    g.state.pos[2] = at[2];
+                    g.state.yaw = side.yaw;
+                    g.state.pitch = 0;
                     return true;
                 }
             }

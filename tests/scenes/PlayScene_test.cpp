@@ -3,6 +3,7 @@
 // teardown, the stairs and the floor changes, the boss sequences with their
 // lines and captions, and the final flash that leads to the ending.
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <string>
 #include <vector>
@@ -48,6 +49,48 @@ protected:
         EXPECT_TRUE(GameMainProbe::PlaceOnStairs(g));
         EXPECT_TRUE(TurnUntil(g, 150, [&] { return GameMainProbe::State(g).floor != before; }));
         return GameMainProbe::State(g).floor;
+    }
+    // Mean colour of a picture's region, alpha left out.
+    struct Mean {
+        double r = 0, g = 0, b = 0;
+    };
+    static Mean MeanOf(const scene_test::Picture& p, int left, int top, int right, int bottom) {
+        Mean m;
+        int n = 0;
+        for (int y = top; y < bottom; y++) {
+            for (int x = left; x < right; x++) {
+                m.r += p.at(x, y).r;
+                m.g += p.at(x, y).g;
+                m.b += p.at(x, y).b;
+                n++;
+            }
+        }
+        if (n > 0) m = {m.r / n, m.g / n, m.b / n};
+        return m;
+    }
+    static Mean MeanOf(const scene_test::Picture& p) { return MeanOf(p, 0, 0, p.width, p.height); }
+    // The cosine between two colours: the floor's light is grey, so it
+    // scales every channel of a texture alike and keeps its colour's direction.
+    static double Likeness(const Mean& a, const Mean& b) {
+        const double dot = a.r * b.r + a.g * b.g + a.b * b.b;
+        const double norms = std::sqrt((a.r * a.r + a.g * a.g + a.b * a.b) * (b.r * b.r + b.g * b.g + b.b * b.b));
+        return norms > 0 ? dot / norms : 0;
+    }
+    // What the window shows of a plain wall half a cell ahead, with every
+    // enemy asleep and the floor number gone: the mean over a band of the
+    // view above the sight and one below it, where nothing of the head-up
+    // display lies.
+    Mean WallAhead(GameMain& g) {
+        EXPECT_TRUE(GameMainProbe::PlaceFacingWall(g));
+        for (EnemyData* e : EnemyProbe::Enemies(GameMainProbe::Enemies(g))) e->inactive = true;
+        GameMainProbe::State(g).floorDisp = 0;
+        EXPECT_EQ(Turn(g), SCENE_PLAY);
+        const scene_test::Picture shot = scene_test::GrabWindow(WindowId());
+        EXPECT_EQ(shot.width, 800);
+        if (shot.width != 800 || shot.height != 600) return Mean();
+        const Mean above = MeanOf(shot, 150, 120, 650, 220);
+        const Mean below = MeanOf(shot, 150, 380, 650, 480);
+        return {(above.r + below.r) / 2, (above.g + below.g) / 2, (above.b + below.b) / 2};
     }
     // Locks the boss room and plays the opening lines to the fight.
     void OpenBossFight(GameMain& g, murlo_test::RecordingVBMP3& player, int boss, int lines) {
@@ -172,7 +215,7 @@ TEST_F(PlayWindow, AnEnemyInViewIsDrawn) {
     g.Finalize();
 }
 
-TEST_F(PlayWindow, StairsFadeForNinetyNineTurnsToTheNextFloorAndFloorSixChangesTheMusic) {
+TEST_F(PlayWindow, StairsFadeForNinetyNineTurnsToTheNextFloorAndFloorSixChangesTheWallsAndTheMusic) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
     ASSERT_EQ(g.Init(800, 600, 1, false, 0, 0), 0);
@@ -192,7 +235,14 @@ TEST_F(PlayWindow, StairsFadeForNinetyNineTurnsToTheNextFloorAndFloorSixChangesT
     player.Clear();
     for (int floor = 3; floor <= 5; floor++) ASSERT_EQ(TakeStairs(g), floor);
     EXPECT_FALSE(Has(player.Calls(), "vbmp3_open sounds/MOT_1.mp3")) << "the track plays on";
+    const scene_test::Picture rockImage = scene_test::LoadPicture("img/walls/rock.png");
+    const scene_test::Picture clayImage = scene_test::LoadPicture("img/walls/clay.png");
+    ASSERT_FALSE(rockImage.empty());
+    ASSERT_FALSE(clayImage.empty());
+    const Mean rock = MeanOf(rockImage), clay = MeanOf(clayImage);
+    const Mean onFive = WallAhead(g);
     ASSERT_EQ(TakeStairs(g), 6);
+    const Mean onSix = WallAhead(g);
     const std::vector<std::string> calls = player.Calls();
     auto open = std::find(calls.begin(), calls.end(), "vbmp3_open sounds/MOT_2.mp3");
     ASSERT_NE(open, calls.end());
@@ -200,6 +250,12 @@ TEST_F(PlayWindow, StairsFadeForNinetyNineTurnsToTheNextFloorAndFloorSixChangesT
     EXPECT_EQ(*(open - 1), "vbmp3_close");
     EXPECT_EQ(*(open - 2), "vbmp3_stop");
     EXPECT_EQ(*(open + 1), "vbmp3_play");
+    // Each view leans to its own floor's wall image.
+    EXPECT_GT(Likeness(onFive, rock), Likeness(onFive, clay))
+        << "floor 5 shows " << onFive.r << " " << onFive.g << " " << onFive.b;
+    EXPECT_GT(Likeness(onSix, clay), Likeness(onSix, rock))
+        << "floor 6 shows " << onSix.r << " " << onSix.g << " " << onSix.b << "; rock " << rock.r << " "
+        << rock.g << " " << rock.b << ", clay " << clay.r << " " << clay.g << " " << clay.b;
     g.Finalize();
 }
 
