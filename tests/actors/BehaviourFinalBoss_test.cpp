@@ -3,6 +3,8 @@
 // phases, and a dig cut short before an opening.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "BehaviourFixture.h"
@@ -145,6 +147,73 @@ TEST_F(BehaviourFinalBoss, OpeningTimeline) {
         }
     }
     EXPECT_EQ(burstFrames, (std::vector<int>{51, 61, 71, 81, 91, 101, 111, 131}));
+}
+
+// The first burst of an opening, for the player in several directions: each
+// part fires its three beams from its own side of the heading, lowered, and
+// fans them by two draws a beam (yaw first) around the line to the player.
+TEST_F(BehaviourFinalBoss, BeamBurstOriginsAndSpreadPerPart) {
+    const double kDeg = M_PI / 180.0;
+    struct Part {
+        float side, distance;
+        int spread;
+    };
+    const Part part[4] = {
+        {-1.0f, 1.5f, -10}, {1.0f, 1.5f, 10}, {-1.0f, 0.7f, -5}, {1.0f, 0.7f, 5}};
+    const float sightYaws[] = {0.0f, 60.0f, 135.0f, 250.0f};
+    const unsigned seed = 4242;
+    for (const float sight : sightYaws) {
+        SCOPED_TRACE(::testing::Message() << "sight yaw " << sight);
+        // The player 6 away in that direction (the sight's z runs against the world's).
+        world.eye[0] = shell->pos[0] + 6.0f * static_cast<float>(std::sin(sight * kDeg));
+        world.eye[1] = 0.0f;
+        world.eye[2] = shell->pos[2] - 6.0f * static_cast<float>(std::cos(sight * kDeg));
+        ReadyToChoose(201, 0);
+        GameRandScript({0});
+        for (int frame = 0; frame <= 50; ++frame) world.Turn();  // the opening, then 203
+        ASSERT_EQ(shell->state, 203);
+        ASSERT_EQ(GameRandScriptRemaining(), 0);
+        // The shell heads at minus the sight yaw, and the parts with it.
+        ASSERT_NEAR(shell->yaw, -sight, 1e-3);
+
+        // Frame 51, the first burst, as a turn calls the routines, so that
+        // every beam is read where it was made, before any move.
+        auto& bullets = EnemyProbe::Bullets(world.set);
+        const size_t before = bullets.size();
+        GameSrand(seed);
+        for (EnemyData* e : world.Enemies()) world.Behave(e);
+        ASSERT_EQ(bullets.size(), before + 12);
+
+        GameSrand(seed);
+        auto beam = std::next(bullets.begin(), static_cast<long>(before));
+        for (int i = 0; i < 4; ++i) {
+            const EnemyData* p = parts[i];
+            SCOPED_TRACE(::testing::Message() << "part " << p->type);
+            EXPECT_EQ(p->yaw, shell->yaw);
+            // The part stands where the shell stood when it opened.
+            EXPECT_FLOAT_EQ(p->pos[0], shell->pos[0]);
+            EXPECT_FLOAT_EQ(p->pos[1], shell->pos[1]);
+            EXPECT_FLOAT_EQ(p->pos[2], shell->pos[2]);
+            // Sideways by cos and sin of the heading itself, as the part fires.
+            const double y = p->yaw * kDeg;
+            const double off = part[i].side * part[i].distance;
+            const double origin[3] = {p->pos[0] + off * std::cos(y), p->pos[1] - 0.85,
+                                      p->pos[2] + off * std::sin(y)};
+            for (int k = 0; k < 3; ++k, ++beam) {
+                Bullet& b = **beam;
+                const int yawDraw = GameRand() % 20;
+                const int pitchDraw = GameRand() % 10;
+                EXPECT_EQ(BulletProbe::Type(b), 30);
+                EXPECT_EQ(BulletProbe::Damage(b), 60);
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_NEAR(BulletProbe::Pos(b)[a], origin[a], 1e-5) << "axis " << a;
+                const float yaw = static_cast<float>(yawDraw + part[i].spread - 10) - p->yaw;
+                EXPECT_FLOAT_EQ(BulletProbe::Yaw(b), yaw) << "beam " << k;
+                const float pitch = static_cast<float>(pitchDraw - 5);
+                EXPECT_FLOAT_EQ(BulletProbe::Pitch(b), pitch) << "beam " << k;
+            }
+        }
+    }
 }
 
 TEST_F(BehaviourFinalBoss, DigSinksRaisesNeedlesAndComesBackLower) {
