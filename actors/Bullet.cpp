@@ -9,6 +9,7 @@
 #include "models/MQOModel.h"
 #include "platform/Random.h"
 #include "shell/MurloCommon.h"
+#include "shell/Geometry.h"
 
 using MURLO_COMMON::_Collision;
 
@@ -23,7 +24,6 @@ const char* const kModelPaths[Bullet::modelnum] = {
     "model/bullet/Ebullet4.mqo", "model/bullet/Ebullet5.mqo",
 };
 
-const double kDegToRad = 3.14159265358979323846 / 180.0;
 
 // Index into Bullet::models of the flying model, -1 for none.
 int ModelOf(int type) {

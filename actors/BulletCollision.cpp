@@ -10,7 +10,6 @@ using MURLO_COMMON::_Collision;
 
 namespace {
 
-const double kDegToRad = 3.14159265358979323846 / 180.0;
 
 float Dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 

@@ -140,7 +140,7 @@ Enemy::~Enemy() { ReleaseLists(); }
 
 int Enemy::Init(DungeonFloor* dungeon) {
     initialized = true;
-    bossMode = 0;
+    bossMode = boss_mode::NORMAL;
     floor = dungeon;
     for (const char* path : kEnemyModelPaths)
         if (!LoadModel(path, models)) return GLOBAL_ERROR;
@@ -195,14 +195,14 @@ int Enemy::Add(int count, int floorNumber) {
     floor->MapSize(&rows, &cols);
     const bool hasCells = rows > 0 && cols > 0;
     std::vector<char> used(hasCells ? static_cast<size_t>(rows) * cols : 0, 0);
-    bossMode = 0;
+    bossMode = boss_mode::NORMAL;
     int bossCell[3] = {3, 0, 5};
     float boss[3];
     floor->getMaptoWorld(bossCell, boss);
 
     if (floorNumber == 10 || floorNumber == 20) {
         count = 0;
-        bossMode = 1;
+        bossMode = boss_mode::WAITING;
         Add(boss[0], boss[2], 0.0f, floorNumber == 10 ? 10 : 11);
         const int minion = floorNumber == 10 ? 0 : 2;
         for (int i = 1; i <= 5; ++i) {
@@ -214,7 +214,7 @@ int Enemy::Add(int count, int floorNumber) {
         }
     } else if (floorNumber == 30) {
         count = 0;
-        bossMode = 1;
+        bossMode = boss_mode::WAITING;
         for (int t = 20; t <= 24; ++t) Add(boss[0], boss[2], 180.0f, t);
     }
 
@@ -255,7 +255,7 @@ int Enemy::Add(float x, float z, float yaw, int type) {
     e->collision.pitch = 0.0f;
     e->collision.passFlag = 0;
 
-    if (bossMode != 0) {
+    if (bossMode != boss_mode::NORMAL) {
         reviveTimer = 0;
         e->noFloorCol = true;
         e->inactive = true;
@@ -307,12 +307,12 @@ int Enemy::Add(float x, float z, float yaw, int type) {
         break;
     }
     if (type == 10 || type == 11) {
-        e->bossState = 1, e->itemKind = ITEM_NONE, e->noFloorCol = false, e->inactive = false;
+        e->bossState = boss_state::ALIVE, e->itemKind = ITEM_NONE, e->noFloorCol = false, e->inactive = false;
     } else if (type == 20) {
         e->shellLastAttack = 201, e->shellRepeat = 0;
-        e->bossState = 1, e->itemKind = ITEM_NONE, e->noFloorCol = true, e->inactive = false;
+        e->bossState = boss_state::ALIVE, e->itemKind = ITEM_NONE, e->noFloorCol = true, e->inactive = false;
     } else if (type >= 21 && type <= 24) {
-        e->bossState = 0, e->itemKind = ITEM_NONE, e->noFloorCol = true, e->inactive = false;
+        e->bossState = boss_state::NONE, e->itemKind = ITEM_NONE, e->noFloorCol = true, e->inactive = false;
     }
     for (int i = 0; i < 3; ++i) e->collision.pos[i] = e->pos[i];
     enemies.push_back(e);
@@ -326,7 +326,7 @@ int Enemy::Clear() {
         delete b;
     }
     bullets.clear();
-    const bool counting = !enemies.empty() && enemies.front()->bossState == 0;
+    const bool counting = !enemies.empty() && enemies.front()->bossState == boss_state::NONE;
     int kills = 0;
     for (EnemyData* e : enemies) {
         if (counting && e->state == enemy_state::DEAD) ++kills;
@@ -338,9 +338,9 @@ int Enemy::Clear() {
 }
 
 int Enemy::StateBoss() {
-    if (enemies.empty()) return 0;
+    if (enemies.empty()) return boss_state::NONE;
     int s = enemies.front()->bossState;
-    return (s >= 1 && s <= 3) ? s : 0;
+    return (s >= boss_state::ALIVE && s <= boss_state::GONE) ? s : boss_state::NONE;
 }
 
 int Enemy::setCollision(EnemyData* e) {

@@ -35,6 +35,22 @@ const int DEAD = 100;      // dead or dying
 const int RISING = 101;    // rising after a revival
 }  // namespace enemy_state
 
+// The enemy set's bossMode.
+namespace boss_mode {
+const int NORMAL = 0;   // a normal floor
+const int WAITING = 1;  // a boss floor whose boss has not seen the player
+const int ENGAGED = 2;  // the boss has seen the player: parked minions revive
+const int BEATEN = 3;   // the boss is dead
+}  // namespace boss_mode
+
+// A boss's bossState, which the play scene reads through StateBoss.
+namespace boss_state {
+const int NONE = 0;  // not a boss
+const int ALIVE = 1;
+const int DYING = 2;
+const int GONE = 3;
+}  // namespace boss_state
+
 // One enemy. Value-initialised by Enemy::Add, deleted by Enemy::Clear; its
 // sphere-group arrays belong to it.
 struct EnemyData {
@@ -190,6 +206,10 @@ private:
     // The shell's turn toward the player: a step of `step` degrees, or onto
     // the target once within `tolerance`.
     static void FaceStep(EnemyData* e, float target, float step, float tolerance);
+    // The floor bosses' decision after their state step: unseen, a boss drops
+    // what it was doing; seen, it engages its floor and, unless attacking,
+    // turns toward the eye. True when it is aligned and begins its attack.
+    bool FloorBossDecides(EnemyData* e, const Sight& sight, float tolerance);
     // The charging floor-20 boss tramples the minions it drives into.
     void RunOver(EnemyData* boss);
 

@@ -57,7 +57,7 @@ int Enemy::Action(float eye[3]) {
     // Behaviours append their shots to `bullets` and never touch `enemies`,
     // so both walks below stay valid.
     for (EnemyData* e : enemies) {
-        if (bossMode == 2) {
+        if (bossMode == boss_mode::ENGAGED) {
             // The countdown runs per entry visited: n entries make it drop by n a turn.
             --reviveTimer;
             if (reviveTimer <= 0 && e->inactive) {

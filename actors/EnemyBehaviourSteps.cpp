@@ -13,7 +13,6 @@ using MURLO_COMMON::_Collision;
 
 namespace {
 
-const double kDegToRad = 3.141592653589793 / 180.0;
 const int kAttackRow = 2;
 
 // Beyond this an angle gap is folded with fmod first: subtracting 360 from a

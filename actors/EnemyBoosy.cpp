@@ -4,10 +4,10 @@
 
 #include "actors/Enemy.h"
 #include "platform/Random.h"
+#include "shell/Geometry.h"
 
 namespace {
 
-const double kDegToRad = 3.141592653589793 / 180.0;
 
 namespace boosy {
 using namespace enemy_state;
@@ -42,8 +42,6 @@ bool InTurnWindow(float phase) {
     return phase < 70.0f || phase > 290.0f || (phase > 110.0f && phase < 250.0f);
 }
 
-double SinDeg(double deg) { return std::sin(deg * kDegToRad); }
-double CosDeg(double deg) { return std::cos(deg * kDegToRad); }
 
 }  // namespace
 
@@ -77,7 +75,7 @@ int Enemy::ActionBoosy(float* eye, EnemyData* e) {
         } else {
             e->roll = DEATH_ROLL_END;
             e->hasItem = e->itemKind != 0;
-            if (bossMode != 0) Recycle(e);
+            if (bossMode != boss_mode::NORMAL) Recycle(e);
         }
         Gravity(e, GRAVITY);
         Separate(e, SeparationRow::Boosy);

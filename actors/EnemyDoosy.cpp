@@ -5,6 +5,7 @@
 #include "actors/Enemy.h"
 #include "dungeon/DungeonFloor.h"
 #include "platform/Random.h"
+#include "shell/Geometry.h"
 
 namespace {
 
@@ -34,7 +35,6 @@ const float DEAD_SPHERE = 0.4f;
 const float PARKED_SPHERE = 0.5f;
 }  // namespace doosy
 
-const double kDegToRad = 3.141592653589793 / 180.0;
 
 // The floor's push-out of a sphere that merely rests on it corrects y by a
 // rounding's worth; only a real push counts as meeting a wall.
@@ -90,9 +90,9 @@ int Enemy::ActionDoosy(float* eye, EnemyData* e) {
     if (e->state == DEAD) {
         e->collision.shape.sphere.radius = DEAD_SPHERE;
         if (e->itemKind != 0) e->hasItem = true;
-        if (bossMode != 0 && Recycle(e)) e->collision.shape.sphere.radius = PARKED_SPHERE;
+        if (bossMode != boss_mode::NORMAL && Recycle(e)) e->collision.shape.sphere.radius = PARKED_SPHERE;
         Gravity(e, GRAVITY);
-        if (bossMode == 0) Separate(e, SeparationRow::Boosy);
+        if (bossMode == boss_mode::NORMAL) Separate(e, SeparationRow::Boosy);
         return 0;
     }
 

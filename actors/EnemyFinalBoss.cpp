@@ -7,10 +7,10 @@
 #include "actors/Enemy.h"
 #include "platform/Random.h"
 #include "shell/SoundEffects.h"
+#include "shell/Geometry.h"
 
 namespace {
 
-const double kDegToRad = 3.141592653589793 / 180.0;
 
 namespace shell {
 using namespace enemy_state;
@@ -56,12 +56,6 @@ const int DEATH_SECOND = 300;
 const int DROP_AT = 200;
 const float DROP_TO = -5.0f;
 const float SHAKE = 0.03f;
-
-const int BOSS_MODE_ENGAGED = 2;
-const int BOSS_MODE_DEAD = 3;
-const int ALIVE = 1;
-const int BEATEN = 2;
-const int GONE = 3;
 }  // namespace shell
 
 namespace core {
@@ -117,18 +111,18 @@ int Enemy::ActionMelShell(float* eye, EnemyData* e) {
     using namespace shell;
     if (e->state == DEAD) {
         --e->timer;
-        bossMode = BOSS_MODE_DEAD;
+        bossMode = boss_mode::BEATEN;
         e->roll = static_cast<float>(GameRand() % 180 - 90);
         e->headCur = static_cast<float>(GameRand() % 180 - 90);
         e->headTarget = static_cast<float>(GameRand() % 180 - 90);
         e->speed = SHAKE;
-        if (e->timer == 0 && e->bossState == ALIVE) {
-            e->bossState = BEATEN;
+        if (e->timer == 0 && e->bossState == boss_state::ALIVE) {
+            e->bossState = boss_state::DYING;
             e->timer = DEATH_SECOND;
             SoundEffects::Restart("boss3-dying2");
         }
-        if (e->timer <= DROP_AT && e->bossState == BEATEN) e->pos[1] = DROP_TO;
-        if (e->timer == 0 && e->bossState == BEATEN) e->bossState = GONE;
+        if (e->timer <= DROP_AT && e->bossState == boss_state::DYING) e->pos[1] = DROP_TO;
+        if (e->timer == 0 && e->bossState == boss_state::DYING) e->bossState = boss_state::GONE;
         setCollision(e);
         return 0;
     }
@@ -222,7 +216,7 @@ int Enemy::ActionMelShell(float* eye, EnemyData* e) {
         return 0;
     }
 
-    bossMode = BOSS_MODE_ENGAGED;
+    bossMode = boss_mode::ENGAGED;
     --e->timer;
     if (e->HP < 1 && e->state == WATCH) {
         e->state = DEAD;

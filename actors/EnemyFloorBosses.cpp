@@ -5,18 +5,11 @@
 
 #include "actors/Enemy.h"
 #include "shell/SoundEffects.h"
+#include "shell/Geometry.h"
 
 namespace {
 
-const double kDegToRad = 3.141592653589793 / 180.0;
-double SinDeg(double deg) { return std::sin(deg * kDegToRad); }
-double CosDeg(double deg) { return std::cos(deg * kDegToRad); }
 
-// The enemy set's boss modes and a boss's states, as the play scene reads them.
-const int BOSS_MODE_ENGAGED = 2;
-const int BOSS_MODE_DEAD = 3;
-const int BOSS_DYING = 2;
-const int BOSS_GONE = 3;
 
 namespace bigBoosy {
 using namespace enemy_state;
@@ -56,13 +49,25 @@ const char* const RUN_OVER_SOUND = "big-doosy-run-over";
 
 }  // namespace
 
+bool Enemy::FloorBossDecides(EnemyData* e, const Sight& sight, float tolerance) {
+    using namespace enemy_state;
+    if (!sight.seen) {
+        e->state = IDLE;
+        return false;
+    }
+    bossMode = boss_mode::ENGAGED;
+    if (e->state == ATTACK || !TurnTowardEye(e, sight, tolerance)) return false;
+    e->state = ATTACK;
+    return true;
+}
+
 int Enemy::ActionBossBoosy(float* eye, EnemyData* e) {
     using namespace bigBoosy;
     if (e->state == DEAD) {
-        bossMode = BOSS_MODE_DEAD;
+        bossMode = boss_mode::BEATEN;
         e->noFloorCol = true;
-        e->bossState = BOSS_DYING;
-        if (e->pos[1] < SUNK_BELOW) e->bossState = BOSS_GONE;
+        e->bossState = boss_state::DYING;
+        if (e->pos[1] < SUNK_BELOW) e->bossState = boss_state::GONE;
         Gravity(e, GRAVITY);
         setCollision(e);
         return 0;
@@ -112,17 +117,9 @@ int Enemy::ActionBossBoosy(float* eye, EnemyData* e) {
     distances[2] = static_cast<float>(-1.8 + 0.05 * (SinDeg(phi - 70.0) + 1.0));
     e->collision.shape.spheres.pitchOffsets[0] = e->headCur;
 
-    if (!sight.seen) {
-        e->state = IDLE;
-    } else {
-        bossMode = BOSS_MODE_ENGAGED;
-        if (e->state != ATTACK) {
-            if (TurnTowardEye(e, sight, TOLERANCE)) {
-                e->state = ATTACK;
-                e->timer = AIMING;
-                e->headTarget = sight.pitch < HEAD_LIMIT ? HEAD_LIMIT : sight.pitch;
-            }
-        }
+    if (FloorBossDecides(e, sight, TOLERANCE)) {
+        e->timer = AIMING;
+        e->headTarget = sight.pitch < HEAD_LIMIT ? HEAD_LIMIT : sight.pitch;
     }
 
     Gravity(e, GRAVITY);
@@ -141,10 +138,10 @@ int Enemy::ActionBossDoosy(float* eye, EnemyData* e) {
             --e->timer;
         }
         if (e->timer == 0) {
-            e->bossState = BOSS_GONE;
+            e->bossState = boss_state::GONE;
             e->noFloorCol = true;
         }
-        bossMode = BOSS_MODE_DEAD;
+        bossMode = boss_mode::BEATEN;
         Gravity(e, GRAVITY);
         RunOver(e);
         return 0;
@@ -154,17 +151,7 @@ int Enemy::ActionBossDoosy(float* eye, EnemyData* e) {
 
     DoosyTurnAndAttack(e, CHARGE_FACTOR);
 
-    if (!sight.seen) {
-        e->state = IDLE;
-    } else {
-        bossMode = BOSS_MODE_ENGAGED;
-        if (e->state != ATTACK) {
-            if (TurnTowardEye(e, sight, TOLERANCE)) {
-                e->state = ATTACK;
-                e->timer = WIND_UP;
-            }
-        }
-    }
+    if (FloorBossDecides(e, sight, TOLERANCE)) e->timer = WIND_UP;
 
     Gravity(e, GRAVITY);
     RunOver(e);

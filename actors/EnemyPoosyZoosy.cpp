@@ -5,12 +5,10 @@
 
 #include "actors/Enemy.h"
 #include "platform/Random.h"
+#include "shell/Geometry.h"
 
 namespace {
 
-const double kDegToRad = 3.141592653589793 / 180.0;
-double SinDeg(double deg) { return std::sin(deg * kDegToRad); }
-double CosDeg(double deg) { return std::cos(deg * kDegToRad); }
 
 namespace poosy {
 using namespace enemy_state;

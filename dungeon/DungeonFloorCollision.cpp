@@ -12,7 +12,6 @@ using MURLO_COMMON::_Collision;
 
 namespace {
 
-const double kDegToRad = 3.14159265358979323846 / 180.0;
 
 // The own cell's code and its four neighbours' (toward column + 1, column - 1,
 // row + 1, row - 1).

@@ -2,6 +2,8 @@
 // Single precision throughout; no state, no allocation, no output.
 #pragma once
 
+#include <cmath>
+
 namespace MURLO_COMMON {
 
 // Point where the line P + t D meets the plane through Q with normal N.
@@ -21,6 +23,12 @@ int ImpactRayFace(float* P, float* D, float* Q, float* N, float V[4][3], float* 
 int diffTwoLines(float* P1, float* D1, float* P2, float* D2, float* out);
 
 }  // namespace MURLO_COMMON
+
+// Degrees to radians, through pi/180 in double precision as every angle of
+// the collision code and the behaviours is taken.
+constexpr double kDegToRad = 3.141592653589793 / 180.0;
+inline double SinDeg(double deg) { return std::sin(deg * kDegToRad); }
+inline double CosDeg(double deg) { return std::cos(deg * kDegToRad); }
 
 // Yaw (from +z toward +x, 0..360) and pitch (positive downward, -90..90) of
 // the direction v, in degrees: out[0] = yaw, out[1] = pitch. A zero vector
