@@ -27,16 +27,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-bool HaveDisplay() {
-    if (std::getenv("DISPLAY") != nullptr) {
-        setenv("SDL_VIDEODRIVER", "x11", 0);
-        return true;
-    }
-    return !murlo_test::EnsureXvfb().empty();
-}
-
 bool OpenWindow() {
-    if (!HaveDisplay() || chdir(MURLO_GAME_DIR) != 0) return false;
+    if (!murlo_test::EnsureDisplay() || chdir(MURLO_GAME_DIR) != 0) return false;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     VBMP3Wrap::SetLibraryPath(std::string(MURLO_GAME_DIR) + "/" + VBMP3Wrap::LIBRARY_NAME);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return false;

@@ -22,17 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// A display for the window: the one given, else a private Xvfb.
-bool HaveDisplay() {
-    if (std::getenv("DISPLAY") != nullptr) {
-        setenv("SDL_VIDEODRIVER", "x11", 0);
-        return true;
-    }
-    return !murlo_test::EnsureXvfb().empty();
-}
-
 void BM_TitleTurn(benchmark::State& state) {
-    if (!HaveDisplay() || chdir(MURLO_GAME_DIR) != 0) {
+    if (!murlo_test::EnsureDisplay() || chdir(MURLO_GAME_DIR) != 0) {
         state.SkipWithError("no display or no game directory");
         return;
     }
@@ -80,7 +71,7 @@ bool TitleShown(const std::string& window, const std::string& file) {
 }
 
 void BM_StartupToFirstTitleFrame(benchmark::State& state) {
-    if (!HaveDisplay()) {
+    if (!murlo_test::EnsureDisplay()) {
         state.SkipWithError("no display");
         return;
     }

@@ -194,6 +194,14 @@ int RunCommand(const ChildProcess::Options& options, std::chrono::milliseconds t
     return ended ? code : -1;
 }
 
+bool EnsureDisplay() {
+    if (std::getenv("DISPLAY") != nullptr) {
+        setenv("SDL_VIDEODRIVER", "x11", 0);
+        return true;
+    }
+    return !EnsureXvfb().empty();
+}
+
 void PinGraphicsDriver() {
     std::ifstream maps("/proc/self/maps");
     std::string line;

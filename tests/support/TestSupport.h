@@ -14,6 +14,10 @@ namespace murlo_test {
 // the display name (":N"), or "" when Xvfb could not be started.
 std::string EnsureXvfb();
 
+// A display for a window: the one DISPLAY names (with SDL's x11 driver),
+// else this process's private Xvfb. False when there is none.
+bool EnsureDisplay();
+
 // Keeps the graphics driver that an OpenGL window of this process loaded in
 // memory after the window closes, so that a sanitizer build's leak check
 // sees what the driver still holds instead of taking it for a leak of ours.
