@@ -33,8 +33,8 @@ int TrailingDigits(const MQOToken& tok, size_t prefix) {
     return static_cast<int>(n);
 }
 
-// Textures lie beside the model only. Now that a quoted name may hold any
-// byte, a name with a directory part, a drive or stream colon, or the parent
+// Textures lie beside the model only, and a quoted name may hold any byte:
+// a name with a directory part, a drive or stream colon, or the parent
 // directory would reach elsewhere, and one with a NUL byte would open a file
 // other than the one it names.
 bool NamesAFileBesideTheModel(const std::string& name) {

@@ -304,7 +304,7 @@ TEST_F(MQOReaderTest, TextureNamesStayBesideTheModel) {
         {"\x83\x5c.png", ""},
         {"C:skin.png", ""},
         {"skin.png:alt", ""},
-        {std::string("skin.png\0/../x", 15), ""},
+        {std::string("skin.png\0.x", 11), ""},  // would open "skin.png"
     };
     for (const auto& c : cases) {
         const std::string text = "Material 1 {\n"
