@@ -55,7 +55,7 @@ int MQOModel::Init(const char* path) {
 
     std::ifstream file(path, std::ios::in | std::ios::binary);
     if (!file) {
-        printf("LoadMQO:File Open Error:%s", path);
+        printf("LoadMQO:File Open Error:%s\n", path);
         return -1;
     }
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -67,7 +67,7 @@ int MQOModel::Init(const char* path) {
 
     MQOReader reader(this);
     if (reader.Read(text.data(), text.size()) != 0) {
-        printf("LoadMQO:LoadError:%s", path);
+        printf("LoadMQO:LoadError:%s\n", path);
         return -1;
     }
     return SetDisplayList() == 0 ? 0 : -1;

@@ -33,6 +33,14 @@ int TrailingDigits(const MQOToken& tok, size_t prefix) {
     return static_cast<int>(n);
 }
 
+// Textures lie beside the model only, and a quoted name may hold any byte:
+// a name with a directory part, a drive or stream colon, or the parent
+// directory would reach elsewhere, and one with a NUL byte would open a file
+// other than the one it names.
+bool NamesAFileBesideTheModel(const std::string& name) {
+    return name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos && name != "..";
+}
+
 void SetColours(float* dst, const float* col, float factor) {
     for (int i = 0; i < 4; ++i) dst[i] = col[i] * factor;
 }
@@ -244,7 +252,7 @@ void MQOReader::setValueObject(float value) {
 }
 
 void MQOReader::setText(const std::string& text) {
-    if (mode == 17) mat.textureName = text;
+    if (mode == 17 && NamesAFileBesideTheModel(text)) mat.textureName = text;
 }
 
 void MQOReader::newline() {

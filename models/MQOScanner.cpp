@@ -6,18 +6,10 @@ namespace {
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 // Bytes that end a word: blanks, line feeds and the four brackets.
 bool EndsWord(unsigned char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '{' || c == '}' || c == '(' ||
            c == ')';
-}
-
-// Bytes allowed between the quotes of a name. strchr finds the terminator
-// for a NUL byte, which is no name character.
-bool IsNameChar(unsigned char c) {
-    return IsLetter(c) || IsDigit(c) || (c != 0 && std::strchr("_.-[]~(){}", c) != nullptr);
 }
 
 enum MatchKind {
@@ -125,11 +117,13 @@ MQOToken MQOScanner::Next() {
         offer(MQO_TOK_NUMBER, n);
     }
 
-    // Quoted name: at least one name byte between the quotes.
+    // Quoted name: every byte up to the closing quote on the same line. The
+    // modeller writes names in Shift-JIS or UTF-8 and with any punctuation;
+    // a Shift-JIS second byte may be a brace, which must not open a chunk.
     if (p[0] == '"') {
         n = 1;
-        while (n < left && IsNameChar(p[n])) ++n;
-        if (n > 1 && n < left && p[n] == '"') offer(MQO_TOK_QUOTED, n + 1);
+        while (n < left && p[n] != '"' && p[n] != '\n') ++n;
+        if (n < left && p[n] == '"') offer(MQO_TOK_QUOTED, n + 1);
     }
 
     n = 0;

@@ -40,7 +40,7 @@ enum MQOTokenRule {
     MQO_TOK_OPEN_PAREN = 30,
     MQO_TOK_CLOSE_PAREN = 31,
     MQO_TOK_NUMBER = 32,      // -? digits, optionally "." and digits
-    MQO_TOK_QUOTED = 33,      // a name in double quotes
+    MQO_TOK_QUOTED = 33,      // a name in double quotes, all on one line
     MQO_TOK_WORD = 34,        // anything else up to a blank or a bracket
 };
 

@@ -406,6 +406,48 @@ TEST_F(MQOModelDrawTest, TexturesLieBesideTheModelWhateverTheLengthOfTheirNames)
     EXPECT_TRUE(model.materials.at(0)->hasTexture);
 }
 
+TEST_F(MQOModelDrawTest, TexturesNamedWithBlanksOrNonAsciiBytesAreFoundBesideTheModel) {
+    const std::string names[] = {
+        "skin 1.png",
+        "\xe8\x82\x8c.png",          // UTF-8
+        "\x83\x7b\x83\x7d 2.png",     // Shift-JIS with the bytes of "{" and "}"
+    };
+    for (const std::string& name : names) {
+        ASSERT_TRUE(WritePng(dir / name, 2, 2, kTexel)) << name;
+        ASSERT_EQ(Load(CubeText(name)), 0) << name;
+        ASSERT_EQ(model.materials.size(), 1u) << name;
+        EXPECT_EQ(model.materials[0]->textureName, name);
+        EXPECT_TRUE(model.materials[0]->hasTexture) << name;
+        EXPECT_TRUE(glIsTexture(model.materials[0]->texture)) << name;
+        EXPECT_EQ(model.objects.at(0)->faces.size(), 6u) << name;
+    }
+}
+
+TEST_F(MQOModelDrawTest, TextureNamesWithADirectoryPartGiveNoTexture) {
+    // The files exist, so a lookup that followed the name would find them.
+    ASSERT_EQ(mkdir((dir / "tex").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir / "models").c_str(), 0755), 0);
+    ASSERT_TRUE(WritePng(dir / "tex/skin.png", 2, 2, kTexel));
+    ASSERT_TRUE(WritePng(dir / "skin.png", 2, 2, kTexel));
+    const struct {
+        std::string name;
+        std::string model;
+    } cases[] = {
+        {"tex/skin.png", "m.mqo"},
+        {dir / "skin.png", "m.mqo"},
+        {"../skin.png", "models/m.mqo"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        int result = Load(CubeText(c.name), c.model);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+        ASSERT_EQ(result, 0) << c.name;
+        ASSERT_EQ(model.materials.size(), 1u) << c.name;
+        EXPECT_FALSE(model.materials[0]->hasTexture) << c.name;
+        EXPECT_EQ(model.materials[0]->textureName, "") << c.name;
+    }
+}
+
 TEST_F(MQOModelDrawTest, MissingTextureFailsTheLoad) {
     testing::internal::CaptureStdout();
     int result = Load(CubeText("absent.png"));

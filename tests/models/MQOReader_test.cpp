@@ -220,6 +220,106 @@ TEST_F(MQOReaderTest, FaceBlockWithoutVertexBlockGoesToTheObjectBefore) {
     EXPECT_EQ(model.objects[0]->faceCount, 1);
 }
 
+// Names as the modeller saves them: any punctuation, Shift-JIS (whose
+// second bytes may be those of "{" and "}") or UTF-8. The name is dropped,
+// but the chunk it opens keeps every value, and so does the chunk after it.
+TEST_F(MQOReaderTest, AnyQuotedNameKeepsItsChunk) {
+    const struct {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"colon", "body:wing"},
+        {"blanks", "left arm\t2"},
+        {"hash", "#1"},
+        {"slashes", "a/b\\c"},
+        {"empty", ""},
+        {"Shift-JIS opening brace byte", "\x83\x7b"},
+        {"Shift-JIS closing brace byte", "\x83\x7d"},
+        {"Shift-JIS parentheses and brace bytes", "\x83\x7d(\x83\x7b"},
+        {"UTF-8", "\xe8\x83\xb4\xe4\xbd\x93"},
+    };
+    for (const auto& c : cases) {
+        const std::string q = "\"" + c.name + "\"";
+        const std::string text = "Material 2 {\n"
+                                 "\t" + q + " col(0.5 0.25 1 1) dif(0.5) power(50)\n"
+                                 "\t\"plain\" col(1 1 1 1)\n"
+                                 "}\n"
+                                 "Object " + q + " {\n"
+                                 "\tscale 2 2 2\n"
+                                 "\tvertex 3 {\n"
+                                 "\t\t0 0 0\n"
+                                 "\t\t1 0 0\n"
+                                 "\t\t1 1 0\n"
+                                 "\t}\n"
+                                 "\tface 1 {\n"
+                                 "\t\t3 V(0 1 2) M(1)\n"
+                                 "\t}\n"
+                                 "}\n" +
+                                 kTriangleVertices + "}\nEof\n";
+        MQOModel m;
+        MQOReader reader(&m);
+        testing::internal::CaptureStdout();
+        int result = reader.Read(text.data(), text.size());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what;
+        EXPECT_EQ(result, 0) << c.what;
+        ASSERT_EQ(m.materials.size(), 2u) << c.what;
+        const _material& first = *m.materials[0];
+        EXPECT_EQ(std::vector<float>(first.col, first.col + 4),
+                  (std::vector<float>{0.5f, 0.25f, 1, 1}))
+            << c.what;
+        EXPECT_FLOAT_EQ(first.dif[2], 0.5f) << c.what;
+        EXPECT_FLOAT_EQ(first.power, 90) << c.what;
+        ASSERT_EQ(m.objects.size(), 2u) << c.what;
+        const _Object& named = *m.objects[0];
+        EXPECT_EQ(std::vector<float>(named.scale, named.scale + 3), (std::vector<float>{2, 2, 2}))
+            << c.what;
+        ASSERT_EQ(named.vertices.size(), 3u) << c.what;
+        EXPECT_EQ(named.vertices[2], (std::vector<float>{1, 1, 0})) << c.what;
+        ASSERT_EQ(named.faces.size(), 1u) << c.what;
+        EXPECT_EQ(named.faces[0]->material, 1) << c.what;
+        EXPECT_EQ(m.objects[1]->vertices.size(), 3u) << c.what;
+        m.Finalize();
+    }
+}
+
+// A texture is looked for beside the model only: a name that reaches
+// elsewhere leaves the material without one, whatever else it holds.
+TEST_F(MQOReaderTest, TextureNamesStayBesideTheModel) {
+    murlo_test::TempDir dir;
+    const struct {
+        std::string name;
+        std::string kept;
+    } cases[] = {
+        {"skin 2.png", "skin 2.png"},
+        {"\x83\x7b\x83\x7d.png", "\x83\x7b\x83\x7d.png"},  // Shift-JIS
+        {"\xe8\x83\xb4.png", "\xe8\x83\xb4.png"},
+        {"#1 (x)~.png", "#1 (x)~.png"},
+        {"a..png", "a..png"},
+        {"tex/skin.png", ""},
+        {"../skin.png", ""},
+        {"..", ""},
+        {"tex\\skin.png", ""},
+        // The byte of a backslash reads as a directory part even as the
+        // second byte of a Shift-JIS character.
+        {"\x83\x5c.png", ""},
+        {"C:skin.png", ""},
+        {"skin.png:alt", ""},
+        {std::string("skin.png\0.x", 11), ""},  // would open "skin.png"
+    };
+    for (const auto& c : cases) {
+        const std::string text = "Material 1 {\n"
+                                 "\t\"m\" col(1 1 1 1) tex(\"" + c.name + "\")\n"
+                                 "}\n";
+        model.directory = dir.path();  // empty
+        MQOReader reader(&model);
+        ASSERT_EQ(reader.Read(text.data(), text.size()), 0) << c.name;
+        ASSERT_EQ(model.materials.size(), 1u) << c.name;
+        EXPECT_EQ(model.materials[0]->textureName, c.kept) << c.name;
+        EXPECT_FALSE(model.materials[0]->hasTexture) << c.name;  // nothing lies beside it
+        model.Finalize();
+    }
+}
+
 // Fixtures for the mends: outside input that would write or read out of
 // bounds. Each must load without a sanitizer report.
 TEST_F(MQOReaderTest, ExtraValuesOfAKeywordAreIgnored) {
@@ -364,7 +464,7 @@ TEST(MQOReader, LoadFailuresAndTheirMessages) {
         if (c.result == 0) {
             EXPECT_EQ(out, "") << c.what;
         } else {
-            EXPECT_EQ(out, c.message + "LoadMQO:LoadError:" + path) << c.what;
+            EXPECT_EQ(out, c.message + "LoadMQO:LoadError:" + path + "\n") << c.what;
         }
         model.Finalize();
     }
@@ -373,7 +473,7 @@ TEST(MQOReader, LoadFailuresAndTheirMessages) {
     const std::string missing = dir / "missing.mqo";
     testing::internal::CaptureStdout();
     EXPECT_EQ(model.Init(missing.c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "LoadMQO:File Open Error:" + missing);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "LoadMQO:File Open Error:" + missing + "\n");
 }
 
 }  // namespace
