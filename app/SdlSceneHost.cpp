@@ -20,16 +20,12 @@ void SdlSceneHost::DiscardEvents() {
     // A quit request (a window close, or SIGTERM) outlives the discard: the
     // player who closes the window while a scene loads still quits, on the
     // next turn, through the scene's own event rule.
-    bool quit = false;
-    SDL_Event request;
+    SDL_Event request{};  // SDL_NOEVENT until a quit request is polled
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) {
-            quit = true;
-            request = event;
-        }
+        if (event.type == SDL_QUIT) request = event;
     }
-    if (quit) SDL_PushEvent(&request);
+    if (request.type == SDL_QUIT) SDL_PushEvent(&request);
 }
 
 void SdlSceneHost::ReportErrors() {
