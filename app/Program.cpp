@@ -64,6 +64,9 @@ void PrintStartupReport(const int colourSize[3]) {
     std::printf("SDL_GL_DEPTH_SIZE: requested %d, got %d\n", kDepthSize, GotAttribute(SDL_GL_DEPTH_SIZE));
     std::printf("SDL_GL_DOUBLEBUFFER: requested 1, got %d\n", GotAttribute(SDL_GL_DOUBLEBUFFER));
     std::printf("SDL_GL_SWAP_CONTROL: requested 1, got %d\n", GotAttribute(SDL_GL_SWAP_CONTROL));
+    // An attribute the driver does not know leaves an error text behind; the
+    // first turn's error report must show only what went wrong in that turn.
+    SDL_ClearError();
 }
 
 }  // namespace

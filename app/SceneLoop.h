@@ -40,7 +40,9 @@ public:
     // On every entry into the title, before any scene is finalised.
     virtual void WriteSave(const SaveData& save) = 0;
     virtual void ShowCursor(bool show) = 0;
-    // Drops every pending event: what arrived while a scene loaded is lost.
+    // Drops every pending event but a quit request: what arrived while a
+    // scene loaded is lost, and a quit request (a window close) stays
+    // pending for the next turn's scene.
     virtual void DiscardEvents() = 0;
     // Once a turn, after any scene change: pending OpenGL and SDL errors.
     virtual void ReportErrors() = 0;

@@ -17,9 +17,15 @@ void SdlSceneHost::WriteSave(const SaveData& save) {
 void SdlSceneHost::ShowCursor(bool show) { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
 
 void SdlSceneHost::DiscardEvents() {
+    // A quit request (a window close, or SIGTERM) outlives the discard: the
+    // player who closes the window while a scene loads still quits, on the
+    // next turn, through the scene's own event rule.
+    SDL_Event request{};  // SDL_NOEVENT until a quit request is polled
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) request = event;
     }
+    if (request.type == SDL_QUIT) SDL_PushEvent(&request);
 }
 
 void SdlSceneHost::ReportErrors() {

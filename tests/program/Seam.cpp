@@ -34,6 +34,23 @@ int g_trackDue = -1;    // the turn at which the playing track ends
 std::FILE* g_log = nullptr;
 size_t g_mp3Seen = 0;
 
+std::string g_hold;  // the scene whose next start lasts until a quit request
+
+// The end of a held start: the scene has loaded, the loop has not yet
+// discarded what came meanwhile.
+void HoldStart(const std::string& scene) {
+    if (g_hold != scene) return;
+    g_hold.clear();
+    Log::Line(scene + " init holds");
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    SDL_Event pending;
+    do {
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&pending, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0) return;
+        SDL_Delay(5);
+    } while (std::chrono::steady_clock::now() < deadline);
+}
+
 }  // namespace
 
 int Log::turn = 0;
@@ -73,6 +90,7 @@ std::vector<std::string> Control::NewLines() {
 
 int SeamTitle::Init(int w, int h, bool continueAvailable, bool spUnlocked) {
     int result = title_.Init(w, h, continueAvailable, spUnlocked);
+    HoldStart("title");
     framed_ = false;
     Log::Line("title init " + std::to_string(result));
     return result;
@@ -94,6 +112,7 @@ int SeamTitle::Action(int current) {
 int SeamPlay::Init(int w, int h, int floor, bool spMode, int total, int kills) {
     endRun_ = ended_ = deadLogged_ = false;
     int result = play_.Init(w, h, floor, spMode, total, kills);
+    HoldStart("play");
     playing_ = result == 0;
     Log::Line("play init " + std::to_string(result) + " floor " + std::to_string(floor) + (spMode ? " sp" : "") +
               " total " + std::to_string(total) + " kills " + std::to_string(kills));
@@ -295,6 +314,7 @@ bool SeamPlay::Run(const std::string& command) {
 
 int SeamEnding::Init(int w, int h, int total, int kills) {
     int result = ending_.Init(w, h, total, kills);
+    HoldStart("ending");
     Log::Line("ending init " + std::to_string(result) + " total " + std::to_string(total) + " kills " +
               std::to_string(kills));
     return result;
@@ -341,6 +361,8 @@ void Host::Run(const std::string& command) {
         int total = 0, kills = 0;
         in >> total >> kills;
         play_.EndRun(total, kills);
+    } else if (word == "hold") {
+        in >> g_hold;
     } else if (word == "tracks") {
         in >> g_trackTurns;
     } else if (word == "endtrack") {

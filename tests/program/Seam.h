@@ -34,6 +34,11 @@
 //                         turnstats             logs "turnstats COUNT MEDIAN_US
 //                                               P99_US FLOORCHANGE_US" of the
 //                                               play turns so far
+//                         hold SCENE            the next start of SCENE (title,
+//                                               play, ending) logs "SCENE init
+//                                               holds" and lasts until a quit
+//                                               request is pending (20 s at
+//                                               most): a close while it loads
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs.

@@ -1,5 +1,7 @@
 #include "SeamRun.h"
 
+#include <signal.h>
+
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -112,6 +114,8 @@ bool SeamRun::Click(int x, int y) {
 }
 
 bool SeamRun::Close() { return FindWindow() && murlo_test::SendWindowClose(window_); }
+
+bool SeamRun::Signal(int signal) { return game_ && !Ended() && kill(game_->pid(), signal) == 0; }
 
 scene_test::Picture SeamRun::Screenshot() {
     if (!FindWindow()) return {};

@@ -49,6 +49,8 @@ public:
     bool Key(const std::string& key);
     bool Click(int x, int y);
     bool Close();
+    // A signal to the program, as the system sends it (SIGTERM at shutdown).
+    bool Signal(int signal);
     scene_test::Picture Screenshot();
 
     // Waits for the program to end: its exit status (128 + signal when a
