@@ -308,7 +308,7 @@ std::vector<FedVertex> FeedDrawMap(DungeonFloor& floor, const GLfloat rows[3][3]
     return vertices;
 }
 
-// Runs DrawMap in feedback mode twice, looking along -z and along +x, and
+// Runs DrawMap in feedback mode twice, looking toward -z and toward -x, and
 // returns the vertices of every polygon in world coordinates. Only window x
 // and y are read: the window depth of a door carries its polygon offset.
 std::vector<FedVertex> DrawMapVertices(DungeonFloor& floor) {
