@@ -44,6 +44,8 @@ const float kDoorQuad[4][3] = {
     {DoorPos, 0.5f, 0.01f}};
 const float kDoorTex[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
 const float kDoorMirrorTex[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+const float kDoorOffsetFactor = -1.0f;
+const float kDoorOffsetUnits = -1.0f;
 
 void CallRotated(GLuint list, float angle, float x, float y, float z) {
     glPushMatrix();
@@ -141,7 +143,16 @@ void DungeonFloor::CompileLists() {
         Quad(kWallQuad, kWallTex);
         SetMaterial(4);
         glBindTexture(GL_TEXTURE_2D, textures[2]);
+        // The door stands only 0.02 in front of its wall: with a 16-bit depth
+        // buffer the two share their depth values from about 14 units on, and
+        // at an angle the wall cuts through the door in stripes. Pulling the
+        // door's depth toward the eye by the polygon's slope and one depth
+        // step more lets it win at every distance the view reaches.
+        glPushAttrib(GL_POLYGON_BIT);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(kDoorOffsetFactor, kDoorOffsetUnits);
         Quad(kDoorQuad, k == 0 ? kDoorTex : kDoorMirrorTex);
+        glPopAttrib();
         glEndList();
     }
 }

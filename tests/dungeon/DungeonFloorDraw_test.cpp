@@ -90,15 +90,21 @@ protected:
         else if (!(code & 0x04)) dir[0] = 1.0f, dir[1] = 0.0f;
         else if (!(code & 0x08)) dir[0] = -1.0f, dir[1] = 0.0f;
         const float eye[3] = {start[0] - 1.8f * dir[0], 0.0f, start[2] - 1.8f * dir[1]};
+        const float target[3] = {eye[0] + dir[0], eye[1], eye[2] + dir[1]};
+        DrawView(eye, target, 200.0);
+    }
+    // A frame from eye toward target, lit from the eye, with the visible cells
+    // of the eye's cell; the pixels are read back from the bound framebuffer.
+    void DrawView(const float eye[3], const float target[3], double farPlane) {
         glViewport(0, 0, kW, kH);
         glClearColor(0.0f, 0.0f, 0.25f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
-        gluPerspective(60.0, static_cast<double>(kW) / kH, 0.1, 200.0);
+        gluPerspective(60.0, static_cast<double>(kW) / kH, 0.1, farPlane);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        gluLookAt(eye[0], eye[1], eye[2], eye[0] + dir[0], eye[1], eye[2] + dir[1], 0.0, 1.0, 0.0);
+        gluLookAt(eye[0], eye[1], eye[2], target[0], target[1], target[2], 0.0, 1.0, 0.0);
         const GLfloat light[4] = {eye[0], eye[1], eye[2], 1.0f};
         const GLfloat white[4] = {1, 1, 1, 1}, dim[4] = {0.3f, 0.3f, 0.3f, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, light);
@@ -108,7 +114,9 @@ protected:
         glEnable(GL_LIGHT0);
         glEnable(GL_DEPTH_TEST);
         glEnable(GL_TEXTURE_2D);
-        floor.SetDrawArea(start, 0.0f);
+        glEnable(GL_CULL_FACE);  // as the play scene draws
+        float at[3] = {eye[0], eye[1], eye[2]};
+        floor.SetDrawArea(at, 0.0f);
         floor.DrawMap();
         glFinish();
         pixels.assign(kW * kH * 4, 0);
@@ -260,16 +268,22 @@ struct FedVertex {
     float x, y, z, u;
 };
 
-// Runs DrawMap in feedback mode under an orthographic view whose window x,
-// y and depth are world x, y and z, and returns the vertices of every polygon.
-std::vector<FedVertex> DrawMapVertices(DungeonFloor& floor) {
-    const double left = -6, right = 26, bottom = -8, top = 4, nearD = -6, farD = 26;
+// The orthographic window of the feedback views, in world units.
+const double kLeft = -6, kRight = 26, kBottom = -8, kTop = 4;
+
+// DrawMap's polygons in feedback mode under an orthographic view, with the
+// model-view `rows` (row-major) in place: window x, y and u of every vertex.
+std::vector<FedVertex> FeedDrawMap(DungeonFloor& floor, const GLfloat rows[3][3]) {
     glViewport(0, 0, kW, kH);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    glOrtho(left, right, bottom, top, nearD, farD);
+    glOrtho(kLeft, kRight, kBottom, kTop, -40, 40);
     glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    GLfloat m[16] = {0};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) m[c * 4 + r] = rows[r][c];
+    m[15] = 1;
+    glLoadMatrixf(m);
     glDisable(GL_CULL_FACE);
     std::vector<GLfloat> buffer(1 << 18);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
@@ -287,15 +301,28 @@ std::vector<FedVertex> DrawMapVertices(DungeonFloor& floor) {
         const int count = static_cast<int>(buffer[i + 1]);
         for (int k = 0; k < count; ++k) {
             const GLfloat* v = &buffer[i + 2 + k * stride];
-            FedVertex w;
-            w.x = static_cast<float>(left + v[0] / kW * (right - left));
-            w.y = static_cast<float>(bottom + v[1] / kH * (top - bottom));
-            const double zNdc = 2.0 * v[2] - 1.0;
-            w.z = static_cast<float>(-(zNdc * (farD - nearD) + (farD + nearD)) / 2.0);
-            w.u = v[7];
-            vertices.push_back(w);
+            vertices.push_back({v[0], v[1], 0.0f, v[7]});
         }
         i += 2 + count * stride;
+    }
+    return vertices;
+}
+
+// Runs DrawMap in feedback mode twice, looking toward -z and toward -x, and
+// returns the vertices of every polygon in world coordinates. Only window x
+// and y are read: the window depth of a door carries its polygon offset.
+std::vector<FedVertex> DrawMapVertices(DungeonFloor& floor) {
+    const GLfloat front[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // window x, y: world x, y
+    const GLfloat side[3][3] = {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}};  // window x: world -z
+    std::vector<FedVertex> vertices = FeedDrawMap(floor, front);
+    const std::vector<FedVertex> across = FeedDrawMap(floor, side);
+    EXPECT_EQ(vertices.size(), across.size());
+    if (vertices.size() != across.size()) return {};
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        FedVertex& w = vertices[i];
+        w.z = -static_cast<float>(kLeft + across[i].x / kW * (kRight - kLeft));
+        w.x = static_cast<float>(kLeft + w.x / kW * (kRight - kLeft));
+        w.y = static_cast<float>(kBottom + w.y / kH * (kTop - kBottom));
     }
     return vertices;
 }
@@ -395,5 +422,214 @@ TEST_F(DungeonFloorDraw, DoorsStandInTheirWallsTheSameWayRoundFromBothSides) {
     for (int k = 0; k < 8; k += 2) {
         SCOPED_TRACE(k);
         EXPECT_NEAR(leftEdge[k], leftEdge[k + 1], 0.01f);
+    }
+}
+
+namespace {
+
+// An 800 x 600 framebuffer object with a colour buffer and a depth buffer of
+// exactly 16 bits, the depth that the game asks for and that many drivers
+// give; Mesa gives a window more. Core entry points, else the EXT ones.
+class Depth16Target {
+public:
+    bool Open(std::string* why) {
+        if (!Load("glGenFramebuffers", &genFramebuffers) || !Load("glBindFramebuffer", &bindFramebuffer) ||
+            !Load("glDeleteFramebuffers", &deleteFramebuffers) ||
+            !Load("glFramebufferRenderbuffer", &framebufferRenderbuffer) ||
+            !Load("glCheckFramebufferStatus", &checkFramebufferStatus) ||
+            !Load("glGenRenderbuffers", &genRenderbuffers) || !Load("glBindRenderbuffer", &bindRenderbuffer) ||
+            !Load("glDeleteRenderbuffers", &deleteRenderbuffers) ||
+            !Load("glRenderbufferStorage", &renderbufferStorage)) {
+            *why = "no framebuffer objects in this context";
+            return false;
+        }
+        genFramebuffers(1, &fbo);
+        bindFramebuffer(GL_FRAMEBUFFER, fbo);
+        genRenderbuffers(2, buffers);
+        bindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+        renderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, kW, kH);
+        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+        bindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+        renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kW, kH);
+        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+        bindRenderbuffer(GL_RENDERBUFFER, 0);
+        if (checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            *why = "the framebuffer object is incomplete";
+            return false;
+        }
+        GLint bits = 0;
+        glGetIntegerv(GL_DEPTH_BITS, &bits);
+        if (bits != 16) {
+            *why = "the depth buffer has " + std::to_string(bits) + " bits";
+            return false;
+        }
+        return true;
+    }
+    ~Depth16Target() {
+        if (!fbo) return;
+        bindFramebuffer(GL_FRAMEBUFFER, 0);
+        deleteRenderbuffers(2, buffers);
+        deleteFramebuffers(1, &fbo);
+    }
+
+private:
+    template <typename F>
+    static bool Load(const std::string& name, F* f) {
+        *f = reinterpret_cast<F>(SDL_GL_GetProcAddress(name.c_str()));
+        if (!*f) *f = reinterpret_cast<F>(SDL_GL_GetProcAddress((name + "EXT").c_str()));
+        return *f != nullptr;
+    }
+
+    PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+    PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+    PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+    PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+    PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
+    PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+    GLuint fbo = 0;
+    GLuint buffers[2] = {0, 0};
+};
+
+}  // namespace
+
+// A door stands only 0.02 in front of its wall, which a 16-bit depth buffer
+// cannot tell apart from the wall 14 units away: the door must still show,
+// head-on out to the play view's far plane (50) and at a grazing angle.
+TEST_F(DungeonFloorDraw, DoorsShowInFrontOfTheirWallsWithA16BitDepthBuffer) {
+    // A green door among red walls.
+    ASSERT_TRUE(WriteChecker(dir / "img/walls/door-one.png", 40, 220, 40));
+    ASSERT_EQ(floor.Init(80.0f), 0);
+    Depth16Target target;
+    std::string why;
+    ASSERT_TRUE(target.Open(&why)) << why;
+
+    // One open room of rows 0..18 and columns 0..9, with a door in the
+    // middle of its row + 1 end and one in its column + 1 side, each with a
+    // closed cell behind it.
+    const int N = DungeonConst::FLOOR_NONE;
+    const int rows = 20, cols = 11, endCol = 4, sideRow = 10;
+    std::vector<int> cells(rows * cols, N);
+    for (int row = 0; row < 19; ++row)
+        for (int col = 0; col < 10; ++col)
+            cells[row * cols + col] = (col == 9 ? 0x01 : 0) | (col == 0 ? 0x02 : 0) |
+                                      (row == 18 ? 0x04 : 0) | (row == 0 ? 0x08 : 0);
+    cells[18 * cols + endCol] |= 0x40;
+    cells[19 * cols + endCol] = 0x8F;
+    cells[sideRow * cols + 9] |= 0x10;
+    cells[sideRow * cols + 10] = 0x2F;
+    floor.SetCustomMap(cells.data(), rows, cols, 0, 0);
+
+    // The door faces, 0.02 in front of their walls: the corners at the bottom
+    // and the top of the opening, the face's normal and the direction along
+    // the wall, in x and z.
+    struct Door {
+        float corners[4][3];
+        float normal[2], along[2];
+    };
+    const float endX = 4 * 18 + 2 - 0.02f, endZ = -4.0f * endCol;
+    const float sideX = 4.0f * sideRow, sideZ = -(4 * 9 + 2) + 0.02f;
+    const Door endDoor = {{{endX, -2, endZ - 0.7f}, {endX, -2, endZ + 0.7f}, {endX, 1, endZ + 0.7f},
+                           {endX, 1, endZ - 0.7f}},
+                          {-1, 0},
+                          {0, 1}};
+    const Door sideDoor = {{{sideX - 0.7f, -2, sideZ}, {sideX + 0.7f, -2, sideZ}, {sideX + 0.7f, 1, sideZ},
+                            {sideX - 0.7f, 1, sideZ}},
+                           {0, 1},
+                           {1, 0}};
+    struct Case {
+        const char* name;
+        const Door* door;
+        float angle;     // between the line of sight and the wall, degrees
+        float distance;  // from the eye to the middle of the door, across the floor
+    };
+    const Case cases[] = {
+        {"head-on-14", &endDoor, 90, 14},
+        {"head-on-20", &endDoor, 90, 20},
+        {"head-on-35", &endDoor, 90, 35},
+        {"head-on-49.5", &endDoor, 90, 49.5f},  // the play view's far plane is 50
+        {"oblique-30deg-25", &sideDoor, 30, 25},
+        {"grazing-15deg-30", &sideDoor, 15, 30},
+    };
+    std::filesystem::create_directories(MURLO_BINARY_DIR "/test-output");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Door& d = *c.door;
+        float centre[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < 3; ++i) centre[i] += d.corners[k][i] / 4;
+        const float sine = std::sin(c.angle * 3.14159265f / 180), cosine = std::cos(c.angle * 3.14159265f / 180);
+        const float eye[3] = {centre[0] + c.distance * (sine * d.normal[0] - cosine * d.along[0]), 0.0f,
+                              centre[2] + c.distance * (sine * d.normal[1] - cosine * d.along[1])};
+        DrawView(eye, centre, 50.0);
+        EXPECT_TRUE(SaveScreenshot(MURLO_BINARY_DIR "/test-output/dungeon_door_depth_" + std::string(c.name) +
+                                   ".png"));
+
+        // Where the opening lands on the screen, from the view just drawn.
+        GLdouble model[16], projection[16];
+        GLint viewport[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, projection);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        double corner[4][2];
+        for (int k = 0; k < 4; ++k) {
+            GLdouble z;
+            ASSERT_TRUE(gluProject(d.corners[k][0], d.corners[k][1], d.corners[k][2], model, projection, viewport,
+                                   &corner[k][0], &corner[k][1], &z));
+        }
+        double area = 0;
+        for (int k = 0; k < 4; ++k)
+            area += corner[k][0] * corner[(k + 1) % 4][1] - corner[(k + 1) % 4][0] * corner[k][1];
+        const double turn = area > 0 ? 1.0 : -1.0;
+        // Every pixel whose centre lies at least 1.5 pixels inside the opening
+        // shows the door: green over red.
+        int inside = 0, door = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                bool in = true;
+                for (int k = 0; k < 4 && in; ++k) {
+                    const double* a = corner[k];
+                    const double* b = corner[(k + 1) % 4];
+                    const double ex = b[0] - a[0], ey = b[1] - a[1];
+                    const double cross = ex * (y + 0.5 - a[1]) - ey * (x + 0.5 - a[0]);
+                    in = turn * cross / std::hypot(ex, ey) >= 1.5;
+                }
+                if (!in) continue;
+                ++inside;
+                const unsigned char* p = &pixels[(y * kW + x) * 4];
+                if (p[1] > p[0]) ++door;
+            }
+        EXPECT_GT(inside, 40);
+        EXPECT_EQ(door, inside);
+    }
+}
+
+// The doors' depth offset is theirs alone: whatever polygon offset the caller
+// had is in force again once the floor has been drawn.
+TEST_F(DungeonFloorDraw, DrawingDoorsLeavesTheCallersPolygonOffset) {
+    ASSERT_EQ(floor.Init(80.0f), 0);
+    const int N = DungeonConst::FLOOR_NONE;
+    const int cells[4] = {0x4F, N, 0x8F, N};  // two cells with a door between them
+    floor.SetCustomMap(cells, 2, 2, 0, 0);
+    const float eye[3] = {0.0f, 0.0f, 0.0f}, toward[3] = {1.0f, 0.0f, 0.0f};
+    const struct {
+        bool enabled;
+        float factor, units;
+    } states[] = {{false, 0.0f, 0.0f}, {true, 1.5f, 2.0f}};
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.enabled);
+        if (s.enabled) glEnable(GL_POLYGON_OFFSET_FILL);
+        else glDisable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(s.factor, s.units);
+        DrawView(eye, toward, 50.0);
+        ASSERT_EQ(floor.VisibleCode(0, 0), 0x4F);  // the door's cell was drawn
+        GLfloat factor = -9, units = -9;
+        glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &factor);
+        glGetFloatv(GL_POLYGON_OFFSET_UNITS, &units);
+        EXPECT_EQ(glIsEnabled(GL_POLYGON_OFFSET_FILL), s.enabled ? GL_TRUE : GL_FALSE);
+        EXPECT_EQ(factor, s.factor);
+        EXPECT_EQ(units, s.units);
     }
 }
