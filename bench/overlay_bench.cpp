@@ -36,7 +36,7 @@ SDL_Surface* MakePicture() {
 
 bool OpenWindow(benchmark::State& state) {
 #ifdef MURLO_BENCH_XVFB
-    if (std::getenv("DISPLAY") == nullptr && murlo_test::EnsureXvfb().empty()) {
+    if (!murlo_test::EnsureDisplay()) {
         state.SkipWithError("no X display and Xvfb could not start");
         return false;
     }
