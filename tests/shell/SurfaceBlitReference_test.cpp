@@ -8,6 +8,7 @@
 // the game's own images.
 #include "shell/PngImage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,7 +119,8 @@ void ExpectSameAsReference(SDL_Surface* src, const SDL_Rect* srcrect, const Rule
     ASSERT_NE(expected.surface, nullptr);
     ASSERT_NE(actual.surface, nullptr);
     FillPicture(&expected);
-    actual.memory = expected.memory;
+    // Into the same memory: the surface points at it.
+    std::copy(expected.memory.begin(), expected.memory.end(), actual.memory.begin());
 
     const std::string srcBefore(static_cast<const char*>(src->pixels),
                                 static_cast<size_t>(src->pitch) * src->h);
