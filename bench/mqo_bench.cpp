@@ -4,7 +4,6 @@
 // Without a DISPLAY the loads run under the test support's private Xvfb.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
