@@ -5,20 +5,18 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <random>
-#include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include "dungeon/Collision.h"
 #include "dungeon/DungeonConst.h"
 #include "dungeon/DungeonFloor.h"
 #include "dungeon/DungeonMake.h"
+#ifdef MURLO_BENCH_XVFB
+#include "support/TestSupport.h"
+#endif
 
 namespace {
 
@@ -106,33 +104,14 @@ BENCHMARK(BM_Collision)
     ->Arg(MURLO_COMMON::COL_RAY)
     ->ArgName("kind");
 
-// A private Xvfb for the frame benchmark when no display is set.
-pid_t g_xvfb = -1;
+// The display for the frame benchmark: DISPLAY's, else the test support's
+// private Xvfb (one per process, kept for every run of the benchmark).
 bool EnsureDisplay() {
-    if (getenv("DISPLAY")) return true;
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    g_xvfb = fork();
-    if (g_xvfb == 0) {
-        close(fds[0]);
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-               "tcp", "+extension", "GLX", (char*)nullptr);
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    return true;
+#ifdef MURLO_BENCH_XVFB
+    return murlo_test::EnsureDisplay();
+#else
+    return std::getenv("DISPLAY") != nullptr;
+#endif
 }
 
 void BM_DrawMapFrame(benchmark::State& state) {
@@ -187,9 +166,5 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_xvfb > 0) {
-        kill(g_xvfb, SIGTERM);
-        waitpid(g_xvfb, nullptr, 0);
-    }
     return 0;
 }

@@ -1,10 +1,9 @@
 // Loading MQO models: the reader alone on a generated model of a few
 // thousand faces, the whole load with its display lists, and every model of
 // the game directory (the play scene loads them all in its Init).
-// Without a DISPLAY the program runs itself again under xvfb-run.
+// Without a DISPLAY the loads run under the test support's private Xvfb.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +16,9 @@
 
 #include "models/MQOModel.h"
 #include "models/MQOReader.h"
+#ifdef MURLO_BENCH_XVFB
+#include "support/TestSupport.h"
+#endif
 
 namespace {
 
@@ -132,16 +134,11 @@ bool OpenWindow() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (getenv("DISPLAY") == nullptr && getenv("MURLO_BENCH_XVFB") == nullptr) {
-        setenv("MURLO_BENCH_XVFB", "1", 1);
-        std::vector<char*> args = {const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
-                                   const_cast<char*>("-s"),
-                                   const_cast<char*>("-screen 0 640x480x24 +extension GLX")};
-        for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-        // No xvfb-run: the reader benchmarks still run.
-    }
+#ifdef MURLO_BENCH_XVFB
+    // Without a display of its own: the test support's private Xvfb. When it
+    // cannot start, the reader benchmarks still run.
+    murlo_test::EnsureDisplay();
+#endif
     setenv("SDL_VIDEODRIVER", "x11", 0);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);

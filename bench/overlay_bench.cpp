@@ -1,5 +1,6 @@
 // Composing and uploading one 800 x 600 overlay layer: what every scene does
-// each turn (fill, one full-screen alpha-set blit, the texture upload).
+// each turn (fill, one full-screen alpha-set blit, the texture upload); and
+// each of the two blits alone on a screen-sized picture, without a window.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -36,7 +37,7 @@ SDL_Surface* MakePicture() {
 
 bool OpenWindow(benchmark::State& state) {
 #ifdef MURLO_BENCH_XVFB
-    if (std::getenv("DISPLAY") == nullptr && murlo_test::EnsureXvfb().empty()) {
+    if (!murlo_test::EnsureDisplay()) {
         state.SkipWithError("no X display and Xvfb could not start");
         return false;
     }
@@ -69,6 +70,29 @@ void BM_ComposeAndUploadLayer(benchmark::State& state) {
     SDL_Quit();
 }
 BENCHMARK(BM_ComposeAndUploadLayer)->Unit(benchmark::kMillisecond);
+
+// Argument 0: the alpha-test blit; 1: the uniform-alpha blit at 128.
+void BM_BlitScreenPicture(benchmark::State& state) {
+    SDL_Surface* picture = MakePicture();
+    SDL_Surface* work = OverlayLayer::CreateWorkSurface(kW, kH);
+    if (picture == nullptr || work == nullptr) {
+        state.SkipWithError("surfaces could not be made");
+        return;
+    }
+    const bool uniform = state.range(0) == 1;
+    for (auto _ : state) {
+        if (uniform) {
+            SDL_AlphaBlendBlitSurface(picture, nullptr, 128, work, nullptr);
+        } else {
+            SDL_AlphaTestBlitSurface(picture, nullptr, work, nullptr);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    SDL_FreeSurface(work);
+    SDL_FreeSurface(picture);
+}
+BENCHMARK(BM_BlitScreenPicture)->Arg(0)->Arg(1)->ArgName("uniform")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

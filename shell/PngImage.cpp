@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -171,8 +172,23 @@ int LoadPNGtoSDLSurface(const char* path, SDL_Surface** out) {
     return 0;
 }
 
-int SDL_AlphaTestBlitSurface(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst,
-                             SDL_Rect* dstrect) {
+namespace {
+
+// The part of a blit that lands on the destination, in pixels.
+struct BlitSpan {
+    int sx, sy;      // first source pixel
+    int dx, dy;      // where it lands
+    int cols, rows;  // 0 when nothing is drawn
+};
+
+// Null rectangles mean the whole source at (0, 0); the width and height of
+// dstrect are not used. A negative destination position draws nothing at
+// all; the copy is cut at dst's right and bottom edges, and the source
+// rectangle is cut to src, each source pixel keeping the place it would have
+// had, so nothing outside src is ever read.
+BlitSpan ClipBlit(const SDL_Surface* src, const SDL_Rect* srcrect, const SDL_Surface* dst,
+                  const SDL_Rect* dstrect) {
+    BlitSpan span = {0, 0, 0, 0, 0, 0};
     int sx = 0;
     int sy = 0;
     int sw = src->w;
@@ -185,14 +201,9 @@ int SDL_AlphaTestBlitSurface(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* d
     }
     int dx = dstrect != nullptr ? dstrect->x : 0;
     int dy = dstrect != nullptr ? dstrect->y : 0;
-
-    // The destination is clipped only at its right and bottom edges: a
-    // negative position draws nothing at all.
     if (dx < 0 || dy < 0) {
-        return 0;
+        return span;
     }
-    // Clip the source rectangle to the source, keeping each source pixel at
-    // the place it would have had, so nothing outside src is ever read.
     if (sx < 0) {
         dx -= sx;
         sw += sx;
@@ -212,67 +223,108 @@ int SDL_AlphaTestBlitSurface(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* d
     const int cols = sw < dst->w - dx ? sw : dst->w - dx;
     const int rows = sh < dst->h - dy ? sh : dst->h - dy;
     if (cols <= 0 || rows <= 0) {
-        return 0;
+        return span;
     }
+    span = {sx, sy, dx, dy, cols, rows};
+    return span;
+}
 
+// Four pixels at a time (the compiler's generic vectors: SSE2 on x86-64).
+typedef Uint32 Pixels4 __attribute__((vector_size(16)));
+
+// The one pixel rule of both blits, straight from source to destination: a
+// source pixel with any of `test` bits set is stored as (pixel & keep) | set,
+// any other leaves the destination pixel as it was. Whole groups of four are
+// chosen lane by lane and written back, so the rows go four pixels at a time.
+// Row lengths are in bytes. src and dst must not share pixel memory.
+void BlitRows(const SDL_Surface* src, size_t srcRowBytes, SDL_Surface* dst, size_t dstRowBytes,
+              const BlitSpan& span, Uint32 test, Uint32 keep, Uint32 set) {
+    const unsigned char* srcBytes = static_cast<const unsigned char*>(src->pixels) +
+                                    static_cast<size_t>(span.sy) * srcRowBytes +
+                                    static_cast<size_t>(span.sx) * 4;
+    unsigned char* dstBytes = static_cast<unsigned char*>(dst->pixels) +
+                              static_cast<size_t>(span.dy) * dstRowBytes +
+                              static_cast<size_t>(span.dx) * 4;
+    const Pixels4 test4 = {test, test, test, test};
+    const Pixels4 keep4 = {keep, keep, keep, keep};
+    const Pixels4 set4 = {set, set, set, set};
+    const Pixels4 zero4 = {0, 0, 0, 0};
+    const size_t rowBytes = static_cast<size_t>(span.cols) * 4;
+    for (int r = 0; r < span.rows; ++r) {
+        const unsigned char* from = srcBytes + static_cast<size_t>(r) * srcRowBytes;
+        unsigned char* to = dstBytes + static_cast<size_t>(r) * dstRowBytes;
+        size_t c = 0;
+        for (; c + sizeof(Pixels4) <= rowBytes; c += sizeof(Pixels4)) {
+            Pixels4 pixels;
+            Pixels4 under;
+            std::memcpy(&pixels, from + c, sizeof pixels);
+            std::memcpy(&under, to + c, sizeof under);
+            const Pixels4 visible = reinterpret_cast<Pixels4>((pixels & test4) != zero4);
+            under = (((pixels & keep4) | set4) & visible) | (under & ~visible);
+            std::memcpy(to + c, &under, sizeof under);
+        }
+        for (; c < rowBytes; c += 4) {
+            Uint32 pixel;
+            std::memcpy(&pixel, from + c, 4);
+            if ((pixel & test) != 0) {
+                pixel = (pixel & keep) | set;
+                std::memcpy(to + c, &pixel, 4);
+            }
+        }
+    }
+}
+
+// Locks what SDL requires locked around one pass of BlitRows.
+void LockedBlitRows(SDL_Surface* src, size_t srcRowBytes, SDL_Surface* dst, size_t dstRowBytes,
+                    const BlitSpan& span, Uint32 test, Uint32 keep, Uint32 set) {
     if (SDL_MUSTLOCK(src)) {
         SDL_LockSurface(src);
     }
     if (SDL_MUSTLOCK(dst)) {
         SDL_LockSurface(dst);
     }
-    const Uint32* srcPixels = static_cast<const Uint32*>(src->pixels);
-    Uint32* dstPixels = static_cast<Uint32*>(dst->pixels);
-    const Uint32 alphaBits = src->format->Rmask;  // the alpha byte under the 2D convention
-    for (int r = 0; r < rows; ++r) {
-        const Uint32* from = srcPixels + static_cast<size_t>(sy + r) * src->w + sx;
-        Uint32* to = dstPixels + static_cast<size_t>(dy + r) * dst->w + dx;
-        for (int c = 0; c < cols; ++c) {
-            if ((from[c] & alphaBits) != 0) {
-                to[c] = from[c];
-            }
-        }
-    }
+    BlitRows(src, srcRowBytes, dst, dstRowBytes, span, test, keep, set);
     if (SDL_MUSTLOCK(dst)) {
         SDL_UnlockSurface(dst);
     }
     if (SDL_MUSTLOCK(src)) {
         SDL_UnlockSurface(src);
     }
+}
+
+}  // namespace
+
+int SDL_AlphaTestBlitSurface(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst,
+                             SDL_Rect* dstrect) {
+    const BlitSpan span = ClipBlit(src, srcrect, dst, dstrect);
+    if (span.cols == 0) {
+        return 0;
+    }
+    // Rows are src->w and dst->w pixels long; SDL's "red" bits are the
+    // image's alpha byte under the 2D convention. The pixel goes over whole.
+    LockedBlitRows(src, static_cast<size_t>(src->w) * 4, dst, static_cast<size_t>(dst->w) * 4, span,
+                   src->format->Rmask, 0xFFFFFFFFu, 0);
     return 0;
 }
 
 int SDL_AlphaBlendBlitSurface(SDL_Surface* src, SDL_Rect* srcrect, int alpha, SDL_Surface* dst,
                               SDL_Rect* dstrect) {
-    SDL_Surface* temporary =
-        SDL_CreateRGBSurface(SDL_SWSURFACE, src->w, src->h, 32, kMaskR, kMaskG, kMaskB, kMaskA);
-    if (temporary == nullptr) {
+    // Read straight from src, so it must be of the 32-bit convention: the
+    // pixels are taken as they are, without SDL's conversion.
+    if (src->format->BytesPerPixel != 4) {
         return -1;
     }
-    // With the per-surface alpha flag cleared SDL copies all four bytes.
-    SDL_SetAlpha(temporary, 0, 0);
-    SDL_BlitSurface(src, nullptr, temporary, nullptr);
-
-    if (SDL_MUSTLOCK(temporary)) {
-        SDL_LockSurface(temporary);
+    const Uint32 value = static_cast<Uint32>(alpha) & 0xFF;
+    const BlitSpan span = ClipBlit(src, srcrect, dst, dstrect);
+    if (span.cols == 0 || value == 0) {
+        return 0;  // an alpha of 0 leaves nothing visible to copy
     }
-    const unsigned char value = static_cast<unsigned char>(alpha & 0xFF);
-    for (int y = 0; y < temporary->h; ++y) {
-        unsigned char* row = static_cast<unsigned char*>(temporary->pixels) +
-                             static_cast<size_t>(y) * temporary->pitch;
-        for (int x = 0; x < temporary->w; ++x) {
-            unsigned char* pixelAlpha = row + static_cast<size_t>(x) * 4 + 3;
-            if (*pixelAlpha != 0) {
-                *pixelAlpha = value;
-            }
-        }
-    }
-    if (SDL_MUSTLOCK(temporary)) {
-        SDL_UnlockSurface(temporary);
-    }
-
-    SDL_AlphaTestBlitSurface(temporary, srcrect, dst, dstrect);
-    SDL_FreeSurface(temporary);
+    // The alpha byte (kMaskR, see PngImage.h) of every visible pixel becomes
+    // `value`; src itself stays as it was. Source rows follow its pitch, as
+    // SDL's own copy of it did; destination rows are dst->w pixels long as in
+    // the alpha-test blit.
+    LockedBlitRows(src, src->pitch, dst, static_cast<size_t>(dst->w) * 4, span, kMaskR, ~kMaskR,
+                   value << 24);
     return 0;
 }
 

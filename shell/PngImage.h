@@ -29,15 +29,17 @@ int LoadPNGtoSDLSurface(const char* path, SDL_Surface** out);
 
 // Copies the pixels of srcrect (null: all of src) whose alpha byte is not 0 to
 // dst at dstrect's x and y (null: 0, 0), replacing what is there, no blending.
-// Both surfaces are 32-bit of the 2D convention. A negative x or y draws
-// nothing; the copy is cut at dst's right and bottom edges, and srcrect is cut
-// to src (each pixel kept where it would have gone). Always 0.
+// Both surfaces are 32-bit of the 2D convention, and two different surfaces.
+// A negative x or y draws nothing; the copy is cut at dst's right and bottom
+// edges, and srcrect is cut to src (each pixel kept where it would have gone).
+// Always 0.
 int SDL_AlphaTestBlitSurface(SDL_Surface* src, SDL_Rect* srcrect, SDL_Surface* dst,
                              SDL_Rect* dstrect);
 
 // The same copy with every non-transparent pixel's alpha replaced by the low
-// 8 bits of alpha (0 draws nothing); src is left as it was. src must have its
-// per-surface alpha cleared. 0, or -1 when the temporary surface cannot be made.
+// 8 bits of alpha (0 draws nothing), in one pass; src is left as it was. src
+// is read as it is, without SDL's colour key or per-surface alpha. 0, or -1
+// (nothing drawn) when src is not 32 bits per pixel.
 int SDL_AlphaBlendBlitSurface(SDL_Surface* src, SDL_Rect* srcrect, int alpha, SDL_Surface* dst,
                               SDL_Rect* dstrect);
 
