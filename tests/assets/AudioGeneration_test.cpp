@@ -1,6 +1,6 @@
 // The audio generator itself: the same bytes on every run (here and in the
 // build's own run into the game directory), and music whose end leads back
-// to its beginning.
+// to its beginning, rendered as a loop at the music's level.
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/audio/AudioGenerator.h"
+#include "assets/audio/Levels.h"
+#include "assets/audio/Loudness.h"
 #include "assets/audio/MusicTracks.h"
 #include "support/TestSupport.h"
 
@@ -71,7 +73,9 @@ TEST(AudioMusic, EveryTrackHasMelodyHarmonyAndRhythmAndCadencesToWhereItBegins) 
         for (const NoteEvent& n : song.notes) {
             if (n.instrument == Instrument::Bass) {
                 if (firstBass < 0 && n.beat < 4) firstBass = n.midi;
-                if (n.beat >= lastBar) finalBass = n.midi;
+                // The last bar's chord: its bass on the downbeat (the bar
+                // then walks on into the first).
+                if (n.beat == lastBar && finalBass < 0) finalBass = n.midi;
             }
             if (n.instrument == lead) leadPitches.insert(n.midi);
             onsets.insert(n.beat);
@@ -89,6 +93,29 @@ TEST(AudioMusic, EveryTrackHasMelodyHarmonyAndRhythmAndCadencesToWhereItBegins) 
         // Nothing is scheduled after the end; the last chord only rings out.
         for (const NoteEvent& n : song.notes) EXPECT_LT(n.beat, song.lengthBeats);
     }
+}
+
+TEST(AudioMusic, RendersOneTurnOfTheLoopWithTheEndRingingOverTheStart) {
+    // Two bars at 120 BPM: 4 s. A bell struck on the last beat rings on
+    // (its release and the room) past the end, so it must sound over the
+    // start of the file, where nothing else plays, and no end may fade.
+    namespace audio = murlo_assets::audio;
+    Song song;
+    song.bpm = 120;
+    song.lengthBeats = 8;
+    song.notes.push_back({7, 1, 72, 1.0f, Instrument::Bell, 0});
+    audio::Buffer left, right;
+    audio::RenderSong(song, &left, &right);
+    ASSERT_EQ(left.size(), static_cast<std::size_t>(audio::Samples(4.0))) << "exactly one turn of the loop";
+    ASSERT_EQ(right.size(), left.size());
+    const audio::Channels both = {&left, &right};
+    EXPECT_LT(audio::QuietLead(both, -50), 0.01) << "the last beat's ring is missing from the start";
+    const audio::Buffer startL(left.begin(), left.begin() + audio::Samples(0.5)),
+        startR(right.begin(), right.begin() + audio::Samples(0.5));
+    EXPECT_GT(audio::MaxMomentaryLoudness({&startL, &startR}), audio::kMusicLufs - 20);
+    EXPECT_LT(audio::QuietTail(both, -50), 0.01) << "the end fades";
+    EXPECT_NEAR(audio::IntegratedLoudness(both), audio::kMusicLufs, 0.5);
+    EXPECT_LT(std::max(audio::Peak(left), audio::Peak(right)), 0.96f);
 }
 
 }  // namespace
