@@ -1,0 +1,81 @@
+// The music's loop as the player hears it: the real program on the title,
+// its track played by the game's own MP3 player into SDL's disk audio driver
+// at the pace of a sound card, run on to its end and started again by the
+// scene's music loop in the turn after. The silence across the seam is what
+// the file's ends and the restart add together.
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "SeamRun.h"
+#include "assets/audio/MusicTracks.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using seam_test::SeamRun;
+
+constexpr int kRate = 44100;
+
+// The longest run of stereo frames in which both channels stay under
+// `threshold`, between the first and the last frame that reaches it.
+std::size_t LongestQuietRun(const std::string& pcm, int threshold, std::size_t* sounding) {
+    const std::size_t frames = pcm.size() / 4;
+    auto loud = [&](std::size_t f) {
+        for (int c = 0; c < 2; ++c) {
+            const auto lo = static_cast<unsigned char>(pcm[4 * f + 2 * c]);
+            const auto hi = static_cast<unsigned char>(pcm[4 * f + 2 * c + 1]);
+            if (std::abs(static_cast<int16_t>(lo | (hi << 8))) >= threshold) return true;
+        }
+        return false;
+    };
+    std::size_t first = 0, last = frames;
+    while (first < frames && !loud(first)) ++first;
+    while (last > first && !loud(last - 1)) --last;
+    *sounding = last - first;
+    std::size_t longest = 0, run = 0;
+    for (std::size_t f = first; f < last; ++f) {
+        run = loud(f) ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+TEST(MusicLoop, TheTitleTrackStartsAgainAfterLessThanATenthOfASecondOfSilence) {
+    const char* track = "sounds/Murlo_title.mp3";
+    murlo_assets::audio::Song song;
+    ASSERT_TRUE(murlo_assets::audio::ComposeTrack(track, &song));
+    const double seconds = song.lengthBeats * 60.0 / song.bpm;
+
+    SeamRun run;
+    const std::string heard = run.Dir() / "heard.raw";
+    // One buffer of 1024 frames (23 ms) every 20 ms: a little faster than a
+    // sound card, so the game's restart, counted in sound, if anything
+    // looks later than it is.
+    ASSERT_TRUE(run.Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", heard}, {"SDL_DISKAUDIODELAY", "20"}}));
+    ASSERT_NE(run.WaitLog("title frame", 30s), "");
+    // Most of the track skipped: its last second, then the seam.
+    size_t from = 0;
+    ASSERT_TRUE(run.Command("musicat " + std::to_string(seconds - 1.0)));
+    const std::string moved = run.WaitLog("musicat ", 5s, 0, &from);
+    ASSERT_GT(moved.size(), 3u);
+    ASSERT_EQ(moved.substr(moved.size() - 3), "= 0") << "the track could not go on from its last second";
+    ASSERT_NE(run.WaitLog("mp3 vbmp3_play = 1", 10s, from), "") << "the track was not started again";
+    std::this_thread::sleep_for(700ms);  // the start of its second turn, heard
+    ASSERT_NE(run.Mark(), "");
+    ASSERT_TRUE(run.Close());
+    EXPECT_EQ(run.Wait(20s), 0);
+
+    std::size_t sounding = 0;
+    // -50 dBFS: under it a sample is silence to the ear.
+    const std::size_t gap = LongestQuietRun(murlo_test::ReadFile(heard), 104, &sounding);
+    EXPECT_GT(sounding, static_cast<std::size_t>(1.5 * kRate)) << "the end of the track and the start again";
+    EXPECT_LT(gap, static_cast<std::size_t>(kRate / 10)) << "frames of silence across the loop: " << gap;
+    RecordProperty("longest_silence_ms", std::to_string(1000.0 * gap / kRate));
+}
+
+}  // namespace
