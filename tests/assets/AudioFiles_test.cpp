@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(MusicAndVoices, AudioMp3, ::testing::ValuesIn(OfKind(As
 
 namespace audio = murlo_assets::audio;
 
-// Below this a sample is silence to the ear (about 3 in 16 bits' 32768 * 0.1).
+// Under -50 dBFS (about 104 in 16 bits) a sample is silence to the ear.
 constexpr double kQuietDbfs = -50.0;
 
 std::vector<AudioCase> Tracks() {

@@ -53,9 +53,9 @@ TEST(MusicLoop, TheTitleTrackStartsAgainAfterLessThanATenthOfASecondOfSilence) {
 
     SeamRun run;
     const std::string heard = run.Dir() / "heard.raw";
-    // One buffer of 1024 frames (23 ms) every 20 ms: a little faster than a
-    // sound card, so the game's restart, counted in sound, if anything
-    // looks later than it is.
+    // One buffer of 1024 frames (23 ms) every 20 ms and the time to mix it:
+    // about the pace of a sound card, so the turns the game takes to start
+    // the track again count as the sound they would let pass.
     ASSERT_TRUE(run.Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", heard}, {"SDL_DISKAUDIODELAY", "20"}}));
     ASSERT_NE(run.WaitLog("title frame", 30s), "");
     // Most of the track skipped: its last second, then the seam.
