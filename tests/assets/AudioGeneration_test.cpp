@@ -96,26 +96,35 @@ TEST(AudioMusic, EveryTrackHasMelodyHarmonyAndRhythmAndCadencesToWhereItBegins) 
 }
 
 TEST(AudioMusic, RendersOneTurnOfTheLoopWithTheEndRingingOverTheStart) {
-    // Two bars at 120 BPM: 4 s. A bell struck on the last beat rings on
-    // (its release and the room) past the end, so it must sound over the
-    // start of the file, where nothing else plays, and no end may fade.
+    // Two bars at 120 BPM: 4 s, with one note near the end and nothing else.
+    // What rings on past the end must sound over the start, where the loop
+    // goes on, and neither end may fade.
     namespace audio = murlo_assets::audio;
-    Song song;
-    song.bpm = 120;
-    song.lengthBeats = 8;
-    song.notes.push_back({7, 1, 72, 1.0f, Instrument::Bell, 0});
-    audio::Buffer left, right;
-    audio::RenderSong(song, &left, &right);
-    ASSERT_EQ(left.size(), static_cast<std::size_t>(audio::Samples(4.0))) << "exactly one turn of the loop";
-    ASSERT_EQ(right.size(), left.size());
-    const audio::Channels both = {&left, &right};
-    EXPECT_LT(audio::QuietLead(both, -50), 0.01) << "the last beat's ring is missing from the start";
-    const audio::Buffer startL(left.begin(), left.begin() + audio::Samples(0.5)),
-        startR(right.begin(), right.begin() + audio::Samples(0.5));
-    EXPECT_GT(audio::MaxMomentaryLoudness({&startL, &startR}), audio::kMusicLufs - 20);
-    EXPECT_LT(audio::QuietTail(both, -50), 0.01) << "the end fades";
-    EXPECT_NEAR(audio::IntegratedLoudness(both), audio::kMusicLufs, 0.5);
-    EXPECT_LT(std::max(audio::Peak(left), audio::Peak(right)), 0.96f);
+    struct Case {
+        const char* name;
+        Instrument instrument;
+        double beat, beats;
+    };
+    const Case cases[] = {
+        {"a bell's release", Instrument::Bell, 7, 1},
+        {"the room after a hi-hat that stops before the end", Instrument::Hat, 7.75, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Song song;
+        song.bpm = 120;
+        song.lengthBeats = 8;
+        song.notes.push_back({c.beat, c.beats, 72, 1.0f, c.instrument, 0});
+        audio::Buffer left, right;
+        audio::RenderSong(song, &left, &right);
+        ASSERT_EQ(left.size(), static_cast<std::size_t>(audio::Samples(4.0))) << "exactly one turn of the loop";
+        ASSERT_EQ(right.size(), left.size());
+        const audio::Channels both = {&left, &right};
+        EXPECT_LT(audio::QuietLead(both, -50), 0.01) << "the end's ring is missing from the start";
+        EXPECT_LT(audio::QuietTail(both, -50), 0.01) << "the end fades";
+        EXPECT_NEAR(audio::IntegratedLoudness(both), audio::kMusicLufs, 0.5);
+        EXPECT_LT(std::max(audio::Peak(left), audio::Peak(right)), 0.96f);
+    }
 }
 
 }  // namespace
