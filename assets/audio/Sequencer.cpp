@@ -279,6 +279,9 @@ Buffer RenderNote(Instrument instrument, double hz, double seconds, float veloci
 
 namespace {
 
+// Longer than the shared room rings: its combs lose 60 dB in under 2.5 s.
+constexpr double kRoomSeconds = 5.0;
+
 // Transparent up to the knee, then bent smoothly toward the ceiling: the rare
 // peak of a loud passage is rounded off instead of clipped, and the ceiling
 // leaves the MP3 coder room for its overshoot.
@@ -305,22 +308,24 @@ void RenderSong(const Song& song, Buffer* left, Buffer* right) {
         const std::size_t start = static_cast<std::size_t>(Samples(e.beat * secondsPerBeat));
         const double theta = (std::clamp(e.pan, -1.0f, 1.0f) + 1.0) * kPi / 4;
         const float gl = static_cast<float>(std::cos(theta)) * v.gain, gr = static_cast<float>(std::sin(theta)) * v.gain;
-        for (std::size_t i = 0; i < note.size(); ++i) {
-            const std::size_t at = (start + i) % total;  // past the end: over the start
-            const float s = note[i];
+        std::size_t at = start % total;
+        for (const float s : note) {
             dryL[at] += s * gl;
             dryR[at] += s * gr;
             send[at] += s * v.gain * v.reverbSend;
+            if (++at == total) at = 0;  // past the end: over the start
         }
     }
-    // The room hears the loop twice and only the second time is kept, so the
-    // start already rings with the end's reverb.
+    // The room first hears the loop's last seconds (its reverb has died away
+    // long before that), so the start already rings with the end's reverb.
     Reverb roomL(0.75, 0.35, 0), roomR(0.75, 0.35, 23);
-    for (int pass = 0; pass < 2; ++pass) {
-        for (std::size_t i = 0; i < total; ++i) {
-            (*left)[i] = dryL[i] + roomL.Process(send[i]);
-            (*right)[i] = dryR[i] + roomR.Process(send[i]);
-        }
+    for (std::size_t i = total - std::min<std::size_t>(total, Samples(kRoomSeconds)); i < total; ++i) {
+        roomL.Process(send[i]);
+        roomR.Process(send[i]);
+    }
+    for (std::size_t i = 0; i < total; ++i) {
+        (*left)[i] = dryL[i] + roomL.Process(send[i]);
+        (*right)[i] = dryR[i] + roomR.Process(send[i]);
     }
     // Both channels by one gain, so the stereo picture stays: to the music's
     // level as heard, then once more for what the limiter took.
