@@ -1,11 +1,12 @@
-// The music's loop as the player hears it: the real program on the title,
-// its track played by the game's own MP3 player into SDL's disk audio driver
-// at the pace of a sound card, run on to its end and started again by the
-// scene's music loop in the turn after. The silence across the seam is what
+// The music's loop as the player hears it: the real program on the title and
+// on the first floor, the scene's track played by the game's own MP3 player
+// into SDL's disk audio driver at the pace of a sound card, run on to its end
+// and started again by the scene's music loop in the turn after. The silence across the seam is what
 // the file's ends and the restart add together.
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -45,10 +46,20 @@ std::size_t LongestQuietRun(const std::string& pcm, int threshold, std::size_t* 
     return longest;
 }
 
-TEST(MusicLoop, TheTitleTrackStartsAgainAfterLessThanATenthOfASecondOfSilence) {
-    const char* track = "sounds/Murlo_title.mp3";
+// A scene whose music is heard across its loop; in play, the first floor's.
+struct LoopCase {
+    const char* name;
+    const char* track;
+    bool play;
+};
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name; }
+
+class MusicLoop : public ::testing::TestWithParam<LoopCase> {};
+
+TEST_P(MusicLoop, TheTrackStartsAgainAfterLessThanATenthOfASecondOfSilence) {
+    const LoopCase& c = GetParam();
     murlo_assets::audio::Song song;
-    ASSERT_TRUE(murlo_assets::audio::ComposeTrack(track, &song));
+    ASSERT_TRUE(murlo_assets::audio::ComposeTrack(c.track, &song));
     const double seconds = song.lengthBeats * 60.0 / song.bpm;
 
     SeamRun run;
@@ -58,10 +69,18 @@ TEST(MusicLoop, TheTitleTrackStartsAgainAfterLessThanATenthOfASecondOfSilence) {
     // the track again count as the sound they would let pass.
     ASSERT_TRUE(run.Start({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", heard}, {"SDL_DISKAUDIODELAY", "20"}}));
     ASSERT_NE(run.WaitLog("title frame", 30s), "");
-    // Most of the track skipped: its last second, then the seam.
     size_t from = 0;
+    if (c.play) {
+        ASSERT_NE(run.Mark(), "");
+        ASSERT_TRUE(run.Click(100, 550));
+        ASSERT_NE(run.WaitLog(std::string("mp3 vbmp3_open ") + c.track + " = 1", 20s, 0, &from), "");
+        ASSERT_TRUE(run.Command("guard"));
+    }
+    // Most of the track skipped: its last second, then the seam. Only what
+    // is heard from here on counts (a scene change is silent for a moment).
     ASSERT_TRUE(run.Command("musicat " + std::to_string(seconds - 1.0)));
-    const std::string moved = run.WaitLog("musicat ", 5s, 0, &from);
+    const std::string moved = run.WaitLog("musicat ", 5s, from, &from);
+    const std::size_t skipped = murlo_test::ReadFile(heard).size() / 4 * 4;
     ASSERT_GT(moved.size(), 3u);
     ASSERT_EQ(moved.substr(moved.size() - 3), "= 0") << "the track could not go on from its last second";
     ASSERT_NE(run.WaitLog("mp3 vbmp3_play = 1", 10s, from), "") << "the track was not started again";
@@ -72,10 +91,15 @@ TEST(MusicLoop, TheTitleTrackStartsAgainAfterLessThanATenthOfASecondOfSilence) {
 
     std::size_t sounding = 0;
     // -50 dBFS: under it a sample is silence to the ear.
-    const std::size_t gap = LongestQuietRun(murlo_test::ReadFile(heard), 104, &sounding);
-    EXPECT_GT(sounding, static_cast<std::size_t>(1.5 * kRate)) << "the end of the track and the start again";
+    const std::size_t gap = LongestQuietRun(murlo_test::ReadFile(heard).substr(skipped), 104, &sounding);
+    EXPECT_GT(sounding, static_cast<std::size_t>(1.0 * kRate)) << "the end of the track and the start again";
     EXPECT_LT(gap, static_cast<std::size_t>(kRate / 10)) << "frames of silence across the loop: " << gap;
     RecordProperty("longest_silence_ms", std::to_string(1000.0 * gap / kRate));
 }
+
+INSTANTIATE_TEST_SUITE_P(Scenes, MusicLoop,
+                         ::testing::Values(LoopCase{"Title", "sounds/Murlo_title.mp3", false},
+                                           LoopCase{"FirstFloor", "sounds/MOT_1.mp3", true}),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
