@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -281,12 +282,11 @@ TEST_P(AudioTrack, SoundsToBothEndsAtTheMusicLevelWithoutClipping) {
     const std::vector<int16_t> s = DecodeThroughMixer(GamePath(e));
     ASSERT_GT(s.size(), 2u * kRate);
     audio::Buffer left(s.size() / 2), right(s.size() / 2);
-    int16_t peak = 0;
+    int peak = 0;
     for (std::size_t i = 0; i < left.size(); ++i) {
         left[i] = s[2 * i] / 32768.0f;
         right[i] = s[2 * i + 1] / 32768.0f;
-        peak = std::max<int16_t>(peak, static_cast<int16_t>(std::min(32767, std::abs(int{s[2 * i]}))));
-        peak = std::max<int16_t>(peak, static_cast<int16_t>(std::min(32767, std::abs(int{s[2 * i + 1]}))));
+        peak = std::max({peak, std::abs(int{s[2 * i]}), std::abs(int{s[2 * i + 1]})});
     }
     const audio::Channels both = {&left, &right};
     const double lufs = audio::IntegratedLoudness(both);
