@@ -59,7 +59,8 @@ const std::vector<Plan>& Plans() {
     using D = DrumStyle;
     using A = ArpStyle;
     // Chords are written as degrees above the tonic: 0 i, 3 III, 5 iv, 7 v/V,
-    // 8 VI, 10 VII, 1 the flat II. The last chord of each track is its tonic.
+    // 8 VI, 10 VII, 1 the flat II. The last chord of each track is its tonic,
+    // and its last bar leads into its first (the next chord of the last bar).
     static const std::vector<Plan> plans = {
         {"sounds/Murlo_title.mp3", "D minor", "mysterious, inviting", 88, 62, kHarmonic, I::Lead, I::Bell, I::Pad,
          Rhythm::Calm, 0.5f, false,
@@ -218,25 +219,17 @@ public:
     void Compose() {
         song_->bpm = plan_.bpm;
         song_->seed = SeedOf(plan_.path) ^ 0xA5A5A5A5ull;
-        song_->tailSeconds = 2.0;
-        int bars = 0;
-        for (const Section& s : plan_.sections) bars += static_cast<int>(s.chords.size());
         double beat = 0;
-        int bar = 0;
         for (std::size_t si = 0; si < plan_.sections.size(); ++si) {
             const Section& s = plan_.sections[si];
             StartSection(s);
-            for (std::size_t b = 0; b < s.chords.size(); ++b, ++bar, beat += 4) {
-                const bool last = bar == bars - 1;
+            for (std::size_t b = 0; b < s.chords.size(); ++b, beat += 4) {
                 const bool sectionEnd = b + 1 == s.chords.size();
                 const Chord& chord = s.chords[b];
+                // The last bar leads into the first, where the loop goes on.
                 const Chord& next = b + 1 < s.chords.size() ? s.chords[b + 1]
                                   : si + 1 < plan_.sections.size() ? plan_.sections[si + 1].chords[0]
                                                                    : plan_.sections[0].chords[0];
-                if (last) {
-                    FinalBar(beat, chord, s);
-                    break;
-                }
                 if (b == 0 && s.drums != DrumStyle::None && s.drums != DrumStyle::Shaker &&
                     s.drums != DrumStyle::Heart && si > 0)
                     Add(beat, 4, 0, 0.8f, Instrument::Crash, 0.3f);
@@ -247,7 +240,7 @@ public:
                 if (s.theme > 0) Melody(beat, s, b, chord, sectionEnd);
             }
         }
-        song_->lengthBeats = bars * 4.0;
+        song_->lengthBeats = beat;
     }
 
 private:
@@ -477,21 +470,6 @@ private:
         return bar;
     }
 
-    void FinalBar(double beat, const Chord& c, const Section& s) {
-        // The cadence lands: every voice on the tonic chord, left to ring.
-        if (s.drums != DrumStyle::None && s.drums != DrumStyle::Shaker) {
-            Add(beat, 4, 0, 0.8f, Instrument::Crash, 0.3f);
-            Add(beat, 1, 0, 0.9f, s.drums == DrumStyle::Tribal ? Instrument::Taiko : Instrument::Kick, 0);
-        }
-        Pad(beat, 4, c, 0.8f);
-        Add(beat, 4, BassRoot(c), 0.85f, Instrument::Bass, 0);
-        const std::vector<int> cls = ChordClasses(c);
-        const int base = Nearest(plan_.tonic - 12, {cls[0]});
-        const int roll[] = {base, Nearest(base + 4, {cls[1]}), Nearest(base + 7, {cls[2]}), base + 12};
-        for (int k = 0; k < 4; ++k) Add(beat + k * 0.25, 3.5, roll[k], plan_.arpVelocity, plan_.arp, 0.35f);
-        if (s.theme > 0) Add(beat, 4, Nearest(prev_, {plan_.tonic}), 0.85f, plan_.lead, -0.1f);
-    }
-
     const Plan& plan_;
     Song* song_;
     Rng rng_;
@@ -533,11 +511,11 @@ std::string DescribeTrack(const std::string& path) {
     if (!p) return path + ": not a track";
     const int bars = TotalBars(*p);
     char head[256];
-    std::snprintf(head, sizeof head, "%s: %.1f s, %.0f BPM, %s, %s;", p->path, bars * 4 * 60.0 / p->bpm + 2.0, p->bpm,
+    std::snprintf(head, sizeof head, "%s: %.1f s, %.0f BPM, %s, %s;", p->path, bars * 4 * 60.0 / p->bpm, p->bpm,
                   p->key, p->mood);
     std::string out = head;
     for (const Section& s : p->sections) out += " " + std::string(s.name) + "(" + std::to_string(s.chords.size()) + ")";
-    out += ", ending on the tonic";
+    out += ", looping on the tonic";
     return out;
 }
 

@@ -1,7 +1,8 @@
 // The game's music: each track a plan (key, tempo, sections of chords with
 // their bass, drum and arpeggio styles) that a small composer turns into
-// notes with a melody, harmony and rhythm. Every track closes on a cadence to
-// its tonic, since the game loops a track by restarting it at its end.
+// notes with a melody, harmony and rhythm. Every track's last bar is on its
+// tonic and runs on into its first bar, since the game loops a track by
+// restarting it at its end.
 #pragma once
 
 #include <string>

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "assets/audio/Levels.h"
+#include "assets/audio/Loudness.h"
+
 namespace murlo_assets {
 namespace audio {
 
@@ -274,9 +277,29 @@ Buffer RenderNote(Instrument instrument, double hz, double seconds, float veloci
     return b;
 }
 
+namespace {
+
+// Longer than the shared room rings: its combs lose 60 dB in under 2.5 s.
+constexpr double kRoomSeconds = 5.0;
+
+// Transparent up to the knee, then bent smoothly toward the ceiling: the rare
+// peak of a loud passage is rounded off instead of clipped, and the ceiling
+// leaves the MP3 coder room for its overshoot.
+float Limit(float x) {
+    constexpr float kKnee = 0.7f, kCeiling = 0.95f;
+    const float a = std::fabs(x);
+    if (a <= kKnee) return x;
+    return std::copysign(kKnee + (kCeiling - kKnee) * std::tanh((a - kKnee) / (kCeiling - kKnee)), x);
+}
+
+}  // namespace
+
 void RenderSong(const Song& song, Buffer* left, Buffer* right) {
     const double secondsPerBeat = 60.0 / song.bpm;
-    const std::size_t total = static_cast<std::size_t>(Samples(song.lengthBeats * secondsPerBeat + song.tailSeconds));
+    const std::size_t total = static_cast<std::size_t>(Samples(song.lengthBeats * secondsPerBeat));
+    left->assign(total, 0.0f);
+    right->assign(total, 0.0f);
+    if (total == 0) return;
     Buffer dryL(total), dryR(total), send(total);
     Rng rng(song.seed);
     for (const NoteEvent& e : song.notes) {
@@ -285,31 +308,41 @@ void RenderSong(const Song& song, Buffer* left, Buffer* right) {
         const std::size_t start = static_cast<std::size_t>(Samples(e.beat * secondsPerBeat));
         const double theta = (std::clamp(e.pan, -1.0f, 1.0f) + 1.0) * kPi / 4;
         const float gl = static_cast<float>(std::cos(theta)) * v.gain, gr = static_cast<float>(std::sin(theta)) * v.gain;
-        for (std::size_t i = 0; i < note.size() && start + i < total; ++i) {
-            const float s = note[i];
-            dryL[start + i] += s * gl;
-            dryR[start + i] += s * gr;
-            send[start + i] += s * v.gain * v.reverbSend;
+        std::size_t at = start % total;
+        for (const float s : note) {
+            dryL[at] += s * gl;
+            dryR[at] += s * gr;
+            send[at] += s * v.gain * v.reverbSend;
+            if (++at == total) at = 0;  // past the end: over the start
         }
     }
+    // The room first hears the loop's last seconds (its reverb has died away
+    // long before that), so the start already rings with the end's reverb.
     Reverb roomL(0.75, 0.35, 0), roomR(0.75, 0.35, 23);
-    left->assign(total, 0.0f);
-    right->assign(total, 0.0f);
+    for (std::size_t i = total - std::min<std::size_t>(total, Samples(kRoomSeconds)); i < total; ++i) {
+        roomL.Process(send[i]);
+        roomR.Process(send[i]);
+    }
     for (std::size_t i = 0; i < total; ++i) {
         (*left)[i] = dryL[i] + roomL.Process(send[i]);
         (*right)[i] = dryR[i] + roomR.Process(send[i]);
     }
-    // Both channels by one gain, so the stereo picture stays; a gentle
-    // saturation tames the rare peak instead of turning everything down.
-    const float peak = std::max(Peak(*left), Peak(*right));
-    const float g = peak > 0 ? 1.1f / peak : 1.0f;
-    for (std::size_t i = 0; i < total; ++i) {
-        (*left)[i] = SoftClip((*left)[i] * g) * 0.93f;
-        (*right)[i] = SoftClip((*right)[i] * g) * 0.93f;
+    // Both channels by one gain, so the stereo picture stays: to the music's
+    // level as heard, then once more for what the limiter took.
+    const Buffer rawL = *left, rawR = *right;
+    double gain = 1.0;
+    for (int step = 0; step < 2; ++step) {
+        const double lufs = IntegratedLoudness({left, right});
+        if (lufs <= kSilenceLufs) return;
+        gain *= std::pow(10.0, (kMusicLufs - lufs) / 20.0);
+        for (std::size_t i = 0; i < total; ++i) {
+            (*left)[i] = Limit(static_cast<float>(rawL[i] * gain));
+            (*right)[i] = Limit(static_cast<float>(rawR[i] * gain));
+        }
     }
-    // The file ends as the last chord dies away; the game restarts it.
-    FadeEdges(*left, 0.002, std::min(1.0, song.tailSeconds * 0.6));
-    FadeEdges(*right, 0.002, std::min(1.0, song.tailSeconds * 0.6));
+    // Only a declick: the coder's silence lies before the start and after the end.
+    FadeEdges(*left, 0.002, 0.002);
+    FadeEdges(*right, 0.002, 0.002);
 }
 
 }  // namespace audio

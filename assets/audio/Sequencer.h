@@ -1,5 +1,5 @@
 // A small sequencer: notes on a beat grid, played by a handful of synthesised
-// instruments into a stereo mix with a shared reverb.
+// instruments into a stereo mix with a shared reverb, as one turn of a loop.
 #pragma once
 
 #include <vector>
@@ -25,8 +25,7 @@ struct NoteEvent {
 
 struct Song {
     double bpm = 120;
-    double lengthBeats = 0;  // where the song ends; the final chord rings for tailSeconds
-    double tailSeconds = 2.0;
+    double lengthBeats = 0;  // one turn of the loop; what rings past it sounds over the start
     std::vector<NoteEvent> notes;
     std::uint64_t seed = 1;
 };
@@ -34,7 +33,10 @@ struct Song {
 // One note of an instrument, its release included, at unit-ish level.
 Buffer RenderNote(Instrument instrument, double hz, double seconds, float velocity, Rng& rng);
 
-// The whole song into two channels of equal length.
+// The whole song into two channels of exactly lengthBeats, levelled to the
+// music's loudness (Levels.h). The game loops a track by starting it again,
+// so the song is rendered as that loop: the releases and the room of its last
+// bar ring on over its first, and neither end fades.
 void RenderSong(const Song& song, Buffer* left, Buffer* right);
 
 }  // namespace audio

@@ -137,11 +137,15 @@ Buffer SpShot(Rng& rng) {
 }
 
 Buffer Empty(Rng& rng) {
+    // The hammer falls on nothing: a dry metal click-clack, short but firm
+    // enough to be heard over the music.
     Buffer b;
-    At(b, 0, Click(rng, 3200, 0.004), 1.0f);
-    At(b, 0, Ping(0.06, 2500, {1.0, 1.48}, 0.01), 0.4f);
-    At(b, 0.05, Click(rng, 2600, 0.003), 0.5f);
-    return Finish(b, 0.12, 0.6f);
+    At(b, 0, Click(rng, 3200, 0.006), 1.0f);
+    At(b, 0, Ping(0.09, 2500, {1.0, 1.48, 2.2}, 0.025), 0.9f);
+    At(b, 0, Thump(0.05, 600, 300, 0.012), 0.6f);
+    At(b, 0.05, Click(rng, 2600, 0.004), 0.8f);
+    At(b, 0.05, Ping(0.06, 3100, {1.0, 1.52}, 0.015), 0.5f);
+    return Finish(b, 0.12, 0.9f);
 }
 
 Buffer Reload1(Rng& rng) {
@@ -149,11 +153,11 @@ Buffer Reload1(Rng& rng) {
     Buffer b(static_cast<std::size_t>(Samples(1.0)));
     At(b, 0.04, Click(rng, 2800, 0.005), 1.0f);
     At(b, 0.04, Ping(0.08, 1900, {1.0, 2.1}, 0.02), 0.4f);
-    At(b, 0.15, NoiseBurst(0.3, 2200, 3000, 2.0, 0.2, rng), 0.35f);
-    At(b, 0.55, Thump(0.12, 420, 200, 0.03), 0.6f);
-    At(b, 0.55, NoiseBurst(0.08, 1500, 1200, 3.0, 0.02, rng), 0.8f);
-    At(b, 0.74, Click(rng, 1800, 0.004), 0.4f);
-    return Finish(b, 1.0, 0.7f);
+    At(b, 0.15, NoiseBurst(0.3, 2200, 3000, 2.0, 0.2, rng), 0.6f);
+    At(b, 0.55, Thump(0.12, 420, 200, 0.03), 0.8f);
+    At(b, 0.55, NoiseBurst(0.08, 1500, 1200, 3.0, 0.02, rng), 1.0f);
+    At(b, 0.74, Click(rng, 1800, 0.004), 0.6f);
+    return Finish(b, 1.0, 0.9f);
 }
 
 Buffer Reload2(Rng& rng) {
@@ -320,9 +324,9 @@ Buffer DoosyAttack(Rng& rng) {
 
 // Poosy: a floating core in a glassy shell. Pings, shattering, energy shots.
 Buffer PoosyDamaged(Rng& rng) {
-    Buffer b = Ping(0.18, 1200, {1.0, 2.32, 4.25}, 0.05);
+    Buffer b = Ping(0.18, 1200, {1.0, 2.32, 4.25}, 0.07);
     At(b, 0, NoiseBurst(0.04, 6000, 5000, 1.0, 0.008, rng), 0.6f);
-    return Finish(b, 0.18, 0.7f);
+    return Finish(b, 0.18, 0.9f);
 }
 
 Buffer PoosyDead(Rng& rng) {

@@ -1,10 +1,14 @@
 // Every generated WAV and MP3 in the game directory against what the game's
 // sound layer needs of it: plain 16-bit mono PCM at the mixer's rate for the
 // effects, constant-bit-rate MP3 that SDL_mixer decodes for music and voices,
-// each as long as its band and audibly not silent.
+// each as long as its band and audibly not silent; and against the levels the
+// sound is mixed to, measured as the player hears it: every track at the
+// music's loudness and sounding to both its ends (the game loops it by
+// restarting it), every effect at least as loud as the music.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +19,10 @@
 #include <gtest/gtest.h>
 
 #include "assets/Manifest.h"
+#include "assets/audio/AudioFiles.h"
+#include "assets/audio/Levels.h"
+#include "assets/audio/Loudness.h"
+#include "assets/audio/MusicTracks.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -194,16 +202,21 @@ TEST_P(AudioMp3, IsConstantBitRateMpeg1Layer3WithinItsBand) {
     EXPECT_LE(seconds, e.maxSeconds + 0.1) << e.path;  // the encoder pads the last frame
 }
 
-TEST_P(AudioMp3, DecodesThroughSdlMixerToSoundOfItsLengthThatEndsAtRest) {
-    const AssetEntry& e = GetParam().entry;
+// A file played once through SDL_mixer's music stream, as the game's MP3
+// player plays it, into interleaved stereo samples. The mixer writes silence
+// before the music starts and after it ends: the sound runs from the first to
+// the last sample that is not zero.
+std::vector<int16_t> DecodeThroughMixer(const std::string& path) {
     murlo_test::TempDir tmp;
     const std::string raw = tmp / "out.raw";
     {
         Mixer mixer(raw);
-        ASSERT_TRUE(mixer.ok()) << SDL_GetError();
-        Mix_Music* music = Mix_LoadMUS(GamePath(e).c_str());
-        ASSERT_NE(music, nullptr) << e.path << ": " << Mix_GetError();
-        ASSERT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError();
+        EXPECT_TRUE(mixer.ok()) << SDL_GetError();
+        if (!mixer.ok()) return {};
+        Mix_Music* music = Mix_LoadMUS(path.c_str());
+        EXPECT_NE(music, nullptr) << path << ": " << Mix_GetError();
+        if (music == nullptr) return {};
+        EXPECT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError();
         const Uint32 start = SDL_GetTicks();
         while (Mix_PlayingMusic() && SDL_GetTicks() - start < 60000) SDL_Delay(2);
         EXPECT_EQ(Mix_PlayingMusic(), 0) << "still playing after a minute of fast decoding";
@@ -212,33 +225,104 @@ TEST_P(AudioMp3, DecodesThroughSdlMixerToSoundOfItsLengthThatEndsAtRest) {
     }
     const std::string pcm = murlo_test::ReadFile(raw);
     const std::size_t n = pcm.size() / 2;
-    ASSERT_GT(n, 0u);
     std::vector<int16_t> s(n);
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(U16(pcm, 2 * i));
-    // The mixer writes silence before the music starts and after it ends:
-    // the sound runs from the first to the last sample that is not zero.
     std::size_t first = 0, last = n;
     while (last > 0 && s[last - 1] == 0) --last;
     while (first < last && s[first] == 0) ++first;
     first -= first % 2;  // whole stereo frames
-    const double seconds = (last - first) / 2.0 / kRate;
+    last += last % 2;
+    return std::vector<int16_t>(s.begin() + static_cast<std::ptrdiff_t>(first),
+                                s.begin() + static_cast<std::ptrdiff_t>(last));
+}
+
+bool IsTrack(const std::string& path) {
+    for (const auto& t : murlo_assets::audio::MusicTracks())
+        if (path == t.path) return true;
+    return false;
+}
+
+TEST_P(AudioMp3, DecodesThroughSdlMixerToSoundOfItsLength) {
+    const AssetEntry& e = GetParam().entry;
+    const std::vector<int16_t> s = DecodeThroughMixer(GamePath(e));
+    ASSERT_GT(s.size(), 0u);
+    const double seconds = s.size() / 2.0 / kRate;
     EXPECT_GE(seconds, e.minSeconds) << e.path;
     EXPECT_LE(seconds, e.maxSeconds + 0.2) << e.path;
-    const Loudness l = Measure(s.data() + first, last - first);
+    const Loudness l = Measure(s.data(), s.size());
     EXPECT_GT(l.peak, 0.3) << e.path;
     EXPECT_GT(l.rms, 0.03) << e.path << " is nearly silent";
-    // The last 20 ms are far quieter than the whole: the track dies away
-    // before it restarts, rather than being cut off.
-    const std::size_t tail = std::min<std::size_t>(last - first, 2 * kRate / 50);
-    EXPECT_LT(Measure(s.data() + last - tail, tail).rms, l.rms * 0.1) << e.path;
+    if (IsTrack(e.path)) return;  // a track runs on into its own start: see AudioTrack
+    // The last 20 ms of a spoken line are far quieter than the whole: it dies
+    // away rather than being cut off.
+    const std::size_t tail = std::min<std::size_t>(s.size(), 2 * kRate / 50);
+    EXPECT_LT(Measure(s.data() + s.size() - tail, tail).rms, l.rms * 0.1) << e.path;
 }
 
 INSTANTIATE_TEST_SUITE_P(MusicAndVoices, AudioMp3, ::testing::ValuesIn(OfKind(AssetKind::Mp3)), TestName);
+
+// ---- levels, as heard ---------------------------------------------------
+
+namespace audio = murlo_assets::audio;
+
+// Under -50 dBFS (about 104 in 16 bits) a sample is silence to the ear.
+constexpr double kQuietDbfs = -50.0;
+
+std::vector<AudioCase> Tracks() {
+    std::vector<AudioCase> out;
+    for (const AudioCase& c : OfKind(AssetKind::Mp3))
+        if (IsTrack(c.entry.path)) out.push_back(c);
+    return out;
+}
+
+class AudioTrack : public ::testing::TestWithParam<AudioCase> {};
+
+TEST_P(AudioTrack, SoundsToBothEndsAtTheMusicLevelWithoutClipping) {
+    const AssetEntry& e = GetParam().entry;
+    const std::vector<int16_t> s = DecodeThroughMixer(GamePath(e));
+    ASSERT_GT(s.size(), 2u * kRate);
+    audio::Buffer left(s.size() / 2), right(s.size() / 2);
+    int peak = 0;
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = s[2 * i] / 32768.0f;
+        right[i] = s[2 * i + 1] / 32768.0f;
+        peak = std::max({peak, std::abs(int{s[2 * i]}), std::abs(int{s[2 * i + 1]})});
+    }
+    const audio::Channels both = {&left, &right};
+    const double lufs = audio::IntegratedLoudness(both);
+    EXPECT_NEAR(lufs, audio::kMusicLufs, audio::kLevelTolerance) << e.path << " integrated loudness";
+    EXPECT_LT(peak, 32700) << e.path << " clips";
+    // No fade at either end: the game starts the track again the turn after
+    // it ends, so a quiet end or start is a gap in the music. What is left
+    // is the MP3 coder's own few milliseconds.
+    EXPECT_LT(audio::QuietLead(both, kQuietDbfs), 0.03) << e.path << " starts quietly";
+    EXPECT_LT(audio::QuietTail(both, kQuietDbfs), 0.03) << e.path << " ends quietly";
+    // Nor a fade that stops short of silence: the last 400 ms are within
+    // 10 LU of the whole.
+    const std::ptrdiff_t window = static_cast<std::ptrdiff_t>(0.4 * kRate);
+    const audio::Buffer lastL(left.end() - window, left.end()), lastR(right.end() - window, right.end());
+    EXPECT_GT(audio::MaxMomentaryLoudness({&lastL, &lastR}), lufs - 10) << e.path << " fades out";
+}
+
+INSTANTIATE_TEST_SUITE_P(Music, AudioTrack, ::testing::ValuesIn(Tracks()), TestName);
+
+TEST_P(AudioWav, IsAtLeastAsLoudAsTheMusicAsHeard) {
+    // Every effect plays at the full volume of its channel (the creatures'
+    // cries fade with distance from there), and a mono effect sounds on both
+    // speakers: its loudest 400 ms reach the music's integrated level.
+    const AssetEntry& e = GetParam().entry;
+    audio::Buffer b;
+    int rate = 0;
+    ASSERT_TRUE(audio::ReadWav(GamePath(e), &b, &rate)) << e.path;
+    ASSERT_EQ(rate, kRate);
+    EXPECT_GE(audio::MaxMomentaryLoudness({&b, &b}), audio::kMusicLufs) << e.path << " is under the music";
+}
 
 TEST(AudioManifest, ListsEveryEffectTrackAndVoiceOnce) {
     const auto& all = murlo_assets::AudioManifest();
     EXPECT_EQ(OfKind(AssetKind::Wav).size(), 37u);  // 23 enemy sounds, 14 of the player and the world
     EXPECT_EQ(OfKind(AssetKind::Mp3).size(), 19u);  // 10 tracks, 9 spoken lines
+    EXPECT_EQ(Tracks().size(), 10u);
     for (std::size_t i = 0; i < all.size(); ++i) {
         EXPECT_LT(all[i].minSeconds, all[i].maxSeconds) << all[i].path;
         for (std::size_t j = i + 1; j < all.size(); ++j) EXPECT_NE(all[i].path, all[j].path);

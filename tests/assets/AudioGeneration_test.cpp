@@ -1,6 +1,6 @@
 // The audio generator itself: the same bytes on every run (here and in the
 // build's own run into the game directory), and music whose end leads back
-// to its beginning.
+// to its beginning, rendered as a loop at the music's level.
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "assets/audio/AudioGenerator.h"
+#include "assets/audio/Levels.h"
+#include "assets/audio/Loudness.h"
 #include "assets/audio/MusicTracks.h"
 #include "support/TestSupport.h"
 
@@ -71,7 +73,9 @@ TEST(AudioMusic, EveryTrackHasMelodyHarmonyAndRhythmAndCadencesToWhereItBegins) 
         for (const NoteEvent& n : song.notes) {
             if (n.instrument == Instrument::Bass) {
                 if (firstBass < 0 && n.beat < 4) firstBass = n.midi;
-                if (n.beat >= lastBar) finalBass = n.midi;
+                // The last bar's chord: its bass on the downbeat (the bar
+                // then walks on into the first).
+                if (n.beat == lastBar && finalBass < 0) finalBass = n.midi;
             }
             if (n.instrument == lead) leadPitches.insert(n.midi);
             onsets.insert(n.beat);
@@ -88,6 +92,38 @@ TEST(AudioMusic, EveryTrackHasMelodyHarmonyAndRhythmAndCadencesToWhereItBegins) 
         EXPECT_GE(chords, static_cast<std::size_t>(song.lengthBeats / 8)) << "a chord at least every other bar";
         // Nothing is scheduled after the end; the last chord only rings out.
         for (const NoteEvent& n : song.notes) EXPECT_LT(n.beat, song.lengthBeats);
+    }
+}
+
+TEST(AudioMusic, RendersOneTurnOfTheLoopWithTheEndRingingOverTheStart) {
+    // Two bars at 120 BPM: 4 s, with one note near the end and nothing else.
+    // What rings on past the end must sound over the start, where the loop
+    // goes on, and neither end may fade.
+    namespace audio = murlo_assets::audio;
+    struct Case {
+        const char* name;
+        Instrument instrument;
+        double beat, beats;
+    };
+    const Case cases[] = {
+        {"a bell's release", Instrument::Bell, 7, 1},
+        {"the room after a hi-hat that stops before the end", Instrument::Hat, 7.75, 0.1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Song song;
+        song.bpm = 120;
+        song.lengthBeats = 8;
+        song.notes.push_back({c.beat, c.beats, 72, 1.0f, c.instrument, 0});
+        audio::Buffer left, right;
+        audio::RenderSong(song, &left, &right);
+        ASSERT_EQ(left.size(), static_cast<std::size_t>(audio::Samples(4.0))) << "exactly one turn of the loop";
+        ASSERT_EQ(right.size(), left.size());
+        const audio::Channels both = {&left, &right};
+        EXPECT_LT(audio::QuietLead(both, -50), 0.01) << "the end's ring is missing from the start";
+        EXPECT_LT(audio::QuietTail(both, -50), 0.01) << "the end fades";
+        EXPECT_NEAR(audio::IntegratedLoudness(both), audio::kMusicLufs, 0.5);
+        EXPECT_LT(std::max(audio::Peak(left), audio::Peak(right)), 0.96f);
     }
 }
 

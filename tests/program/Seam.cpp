@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_loadso.h>
+#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,12 +20,18 @@ namespace seam {
 
 namespace {
 
-// With the game's own player, which keeps no journal, the opens are logged
-// on their way to it.
+// With the game's own player, which keeps no journal, the opens and plays
+// are logged on their way to it.
 VBMP3_OPEN_FN g_realOpen = nullptr;
 int LoggingOpen(const char* path, VBMP3_INFORMATION* info) {
     int result = g_realOpen(path, info);
     Log::Line(std::string("mp3 vbmp3_open ") + path + " = " + std::to_string(result));
+    return result;
+}
+VBMP3_PLAY_FN g_realPlay = nullptr;
+int LoggingPlay() {
+    int result = g_realPlay();
+    Log::Line("mp3 vbmp3_play = " + std::to_string(result));
     return result;
 }
 
@@ -367,6 +374,11 @@ void Host::Run(const std::string& command) {
         in >> g_trackTurns;
     } else if (word == "endtrack") {
         g_trackDue = Log::turn + 1;  // the next turn's sound step ends it
+    } else if (word == "musicat") {
+        // The player plays through SDL_mixer's music stream in this process.
+        double seconds = 0;
+        in >> seconds;
+        Log::Line("musicat " + std::to_string(seconds) + " = " + std::to_string(Mix_SetMusicPosition(seconds)));
     } else if (!play_.Run(command)) {
         Log::Line("command refused: " + command);
     }
@@ -396,6 +408,10 @@ void LogSounds() {
         if (VBMP3Wrap::vbmp3_open != nullptr && VBMP3Wrap::vbmp3_open != &LoggingOpen) {
             g_realOpen = VBMP3Wrap::vbmp3_open;
             VBMP3Wrap::vbmp3_open = &LoggingOpen;
+        }
+        if (VBMP3Wrap::vbmp3_play != nullptr && VBMP3Wrap::vbmp3_play != &LoggingPlay) {
+            g_realPlay = VBMP3Wrap::vbmp3_play;
+            VBMP3Wrap::vbmp3_play = &LoggingPlay;
         }
         return;
     }

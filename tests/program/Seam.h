@@ -24,6 +24,9 @@
 //                                               track ends N turns after it plays
 //                                               (0: only by the player or endtrack)
 //                         endtrack              the recording player's track ends
+//                         musicat SECONDS       the game's own player's track
+//                                               goes on from there (logs
+//                                               "musicat SECONDS = RESULT")
 //                         soak SEED TURNS       play takes random input (keys,
 //                                               pointer motion, buttons; never
 //                                               Esc) for TURNS turns, the seam
@@ -41,7 +44,9 @@
 //                                               most): a close while it loads
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
-//                       by default the game's own beside the real programs.
+//                       by default the game's own beside the real programs,
+//                       whose opens and plays are logged ("mp3 vbmp3_open
+//                       PATH = R", "mp3 vbmp3_play = R").
 #pragma once
 
 #include <cstdio>
