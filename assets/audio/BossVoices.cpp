@@ -75,8 +75,8 @@ void AddReverb(Buffer& b, double room, float wet, double tailSeconds) {
 bool Grub(const std::string& text, Buffer* out) {
     Buffer b;
     if (!Speak(text, "en-us+croak", 175, 15, &b)) return false;
-    Biquad body = Biquad::Peak(280, 1.0, 5), presence = Biquad::Peak(3800, 0.8, 1);
-    for (float& s : b) s = presence.Process(body.Process(s));
+    Biquad body = Biquad::Peak(280, 1.0, 5);
+    body.Apply(b);
     // Gurgles ride on the voice: short rising blips wherever it is loud.
     const Buffer env = Envelope(b);
     Rng rng(SeedOf(text.c_str()));
@@ -99,7 +99,9 @@ bool Grub(const std::string& text, Buffer* out) {
 }
 
 // Boss 2, the brute: a shout roughened by its own loudness, driven hard
-// enough to growl but not so hard that the words tear.
+// enough to growl but not so hard that the words tear. Its throat is a
+// little deeper and slower than the synthesiser's, which speaks faster to
+// keep plain speech's pace.
 bool Brute(const std::string& text, Buffer* out) {
     Buffer raw;
     if (!Speak(text, "en-us+m6", 185, 30, &raw)) return false;
@@ -138,6 +140,8 @@ bool Heart(const std::string& text, Buffer* out) {
     const Buffer env = Envelope(mix);
     Phasor hum;
     for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += SineAt(hum.Step(55)) * env[i] * 0.2f;
+    // Three voices and the hum thicken the low end: a slight lift keeps the
+    // consonants as clear as one voice's.
     Biquad presence = Biquad::Peak(3800, 0.7, 2);
     presence.Apply(mix);
     AddReverb(mix, 0.8, 0.02f, 1.0);
