@@ -190,6 +190,7 @@ void LevelToDialogue(Buffer& b) {
     for (int round = 0; round < 8; ++round) {
         const double lufs = IntegratedLoudness({&b, &b});
         if (lufs <= kSilenceLufs) return;
+        if (round > 0 && std::fabs(lufs - kDialogueLufs) < 0.1) return;  // limited and near enough
         // Loudness follows the gain exactly: after it, only the peaks may
         // be wrong.
         const float gain = static_cast<float>(std::pow(10.0, (kDialogueLufs - lufs) / 20.0));
