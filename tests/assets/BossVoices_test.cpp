@@ -101,8 +101,10 @@ TEST_P(BossVoice, SpeaksAtTheDialogueLevelWithoutClipping) {
     const double lufs = IntegratedLoudness(heard_.channels());
     RecordProperty("integrated_lufs", std::to_string(lufs));
     RecordProperty("max_momentary_lufs", std::to_string(MaxMomentaryLoudness(heard_.channels())));
+    const float peak = std::max(Peak(heard_.left), Peak(heard_.right));
+    RecordProperty("peak", std::to_string(peak));
     EXPECT_NEAR(lufs, kDialogueLufs, kLevelTolerance) << path_;
-    EXPECT_LT(std::max(Peak(heard_.left), Peak(heard_.right)), 0.99f) << path_ << " clips";
+    EXPECT_LT(peak, 0.99f) << path_ << " clips";
 }
 
 TEST_P(BossVoice, KeepsTheConsonantBandOfPlainSpeech) {
