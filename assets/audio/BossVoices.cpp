@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "assets/audio/AudioFiles.h"
+#include "assets/audio/Levels.h"
+#include "assets/audio/Loudness.h"
 #include "assets/audio/SoundEffects.h"
 
 extern char** environ;
@@ -66,13 +68,15 @@ void AddReverb(Buffer& b, double room, float wet, double tailSeconds) {
     for (float& s : b) s += r.Process(s) * wet;
 }
 
-// Boss 1, the grub: slow and low, its words bubbling through a wet throat.
+// Boss 1, the grub: low, its words bubbling through a wet throat. The
+// synthesiser's own croak and pitch make it low, not a slowed recording, so
+// its pace and its consonants stay those of plain speech; the throat's echo
+// is short, so it wets each sound without blurring the next.
 bool Grub(const std::string& text, Buffer* out) {
-    Buffer raw;
-    if (!Speak(text, "en-us+croak", 125, 20, &raw)) return false;
-    Buffer b = Resample(raw, kSampleRate, 0.78);
-    Biquad low = Biquad::LowPass(2600, 0.7), body = Biquad::Peak(280, 1.0, 7);
-    for (float& s : b) s = body.Process(low.Process(s));
+    Buffer b;
+    if (!Speak(text, "en-us+croak", 175, 15, &b)) return false;
+    Biquad body = Biquad::Peak(280, 1.0, 5);
+    body.Apply(b);
     // Gurgles ride on the voice: short rising blips wherever it is loud.
     const Buffer env = Envelope(b);
     Rng rng(SeedOf(text.c_str()));
@@ -87,52 +91,113 @@ bool Grub(const std::string& text, Buffer* out) {
         hz *= 1.00004;
         const float shape = static_cast<float>(std::sin(kPi * (1.0 - left / len)));
         const float wob = 0.8f + 0.2f * SineAt(flutter.Step(7.0));
-        b[i] = b[i] * wob + SineAt(blip.Step(hz)) * shape * env[i] * 0.35f;
+        b[i] = b[i] * wob + SineAt(blip.Step(hz)) * shape * env[i] * 0.2f;
     }
-    Echo(b, 0.07, 0.25f);
+    Echo(b, 0.03, 0.15f);
     *out = std::move(b);
     return true;
 }
 
-// Boss 2, the brute: a shout torn by its own loudness.
+// Boss 2, the brute: a shout roughened by its own loudness, driven hard
+// enough to growl but not so hard that the words tear. Its throat is a
+// little deeper and slower than the synthesiser's, which speaks faster to
+// keep plain speech's pace.
 bool Brute(const std::string& text, Buffer* out) {
     Buffer raw;
-    if (!Speak(text, "en-us+m7", 150, 30, &raw)) return false;
-    Buffer b = Resample(raw, kSampleRate, 0.86);
+    if (!Speak(text, "en-us+m6", 185, 30, &raw)) return false;
+    Buffer b = Resample(raw, kSampleRate, 0.9);
     Normalize(b, 1.0f);
-    Biquad high = Biquad::HighPass(110), bite = Biquad::Peak(1300, 1.2, 6);
+    Biquad high = Biquad::HighPass(110), bite = Biquad::Peak(1300, 1.2, 4), presence = Biquad::Peak(4000, 0.7, 3);
     Phasor growl;
     const Buffer env = Envelope(b);
     for (std::size_t i = 0; i < b.size(); ++i) {
         const float g = SineAt(growl.Step(52));
-        float s = b[i] * (0.75f + 0.25f * g);  // a growl rolled into the vowels
+        float s = b[i] * (0.8f + 0.2f * g);  // a growl rolled into the vowels
         // The drive would lift the breath between words into a roar of its
         // own: a gate keeps the pauses quiet.
         const float gate = std::min(1.0f, env[i] / 0.08f);
-        b[i] = SoftClip(bite.Process(high.Process(s)) * 6.0f) * gate * gate;
+        b[i] = presence.Process(SoftClip(bite.Process(high.Process(s)) * 2.5f)) * gate * gate;
     }
     *out = std::move(b);
     return true;
 }
 
-// Boss 3, the heart: three voices at once, deep, in a vast stone hall.
+// Boss 3, the heart: three voices at once, deep, in a stone hall. The three
+// speak in step at plain speech's pace (only their pitch differs, and a
+// few milliseconds of lag make them a choir rather than an echo), and the
+// hall answers faintly, so one word never runs into the next.
 bool Heart(const std::string& text, Buffer* out) {
     const int pitches[] = {5, 30, 55};
-    const double delays[] = {0.0, 0.017, 0.031};
-    const float gains[] = {1.0f, 0.7f, 0.5f};
+    const double delays[] = {0.0, 0.011, 0.019};
+    const float gains[] = {1.0f, 0.55f, 0.45f};
     Buffer mix;
     for (int k = 0; k < 3; ++k) {
         Buffer raw;
-        if (!Speak(text, "en-us+m1", 115, pitches[k], &raw)) return false;
-        MixInto(mix, Resample(raw, kSampleRate, 0.74), Samples(delays[k]), gains[k]);
+        if (!Speak(text, "en-us+m1", 175, pitches[k], &raw)) return false;
+        MixInto(mix, raw, Samples(delays[k]), gains[k]);
     }
     // A low hum under the words: the dungeon itself speaks.
     const Buffer env = Envelope(mix);
     Phasor hum;
-    for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += SineAt(hum.Step(55)) * env[i] * 0.5f;
-    AddReverb(mix, 0.92, 0.9f, 1.8);
+    for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += SineAt(hum.Step(55)) * env[i] * 0.2f;
+    // Three voices and the hum thicken the low end: a slight lift keeps the
+    // consonants as clear as one voice's.
+    Biquad presence = Biquad::Peak(3800, 0.7, 2);
+    presence.Apply(mix);
+    AddReverb(mix, 0.8, 0.02f, 1.0);
     *out = std::move(mix);
     return true;
+}
+
+// The loudest a sample may be, with room for the MP3 decoder's overshoot.
+constexpr float kCeiling = 0.89f;  // -1 dBFS
+
+// Holds every sample under the ceiling: the gain each sample needs is
+// spread over a few milliseconds either side (so it falls before a peak,
+// not on it), then recovers slowly, never above what any sample needs.
+void Limit(Buffer& b, float ceiling) {
+    const std::size_t n = b.size(), reach = static_cast<std::size_t>(Samples(0.002));
+    Buffer need(n);
+    for (std::size_t i = 0; i < n; ++i) need[i] = std::min(1.0f, ceiling / std::max(std::fabs(b[i]), 1e-9f));
+    Buffer spread(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = i > reach ? i - reach : 0, to = std::min(n, i + reach + 1);
+        spread[i] = *std::min_element(need.begin() + static_cast<long>(from), need.begin() + static_cast<long>(to));
+    }
+    // A box of half the spread's width keeps every sample at or under what
+    // it needs: all it averages lies within the spread of that sample.
+    const std::size_t half = reach / 2;
+    double sum = 0;
+    std::size_t count = 0;
+    Buffer smooth(n);
+    for (std::size_t i = 0, lo = 0, hi = 0; i < n; ++i) {
+        for (; hi < std::min(n, i + half + 1); ++hi, ++count) sum += spread[hi];
+        for (; lo + half < i; ++lo, --count) sum -= spread[lo];
+        smooth[i] = static_cast<float>(sum / static_cast<double>(count));
+    }
+    const float release = 1.0f / static_cast<float>(Samples(0.06));
+    float gain = 1.0f;
+    for (std::size_t i = 0; i < n; ++i) {
+        gain = std::min(smooth[i], std::min(1.0f, gain + release));
+        b[i] *= gain;
+    }
+}
+
+// Brings a finished line to the dialogue level as it is heard (the mono
+// file plays on both speakers), its peaks held under the ceiling. Limiting
+// lowers the loudness a little, so a few rounds meet both.
+void LevelToDialogue(Buffer& b) {
+    for (int round = 0; round < 8; ++round) {
+        const double lufs = IntegratedLoudness({&b, &b});
+        if (lufs <= kSilenceLufs) return;
+        if (round > 0 && std::fabs(lufs - kDialogueLufs) < 0.1) return;  // limited and near enough
+        // Loudness follows the gain exactly: after it, only the peaks may
+        // be wrong.
+        const float gain = static_cast<float>(std::pow(10.0, (kDialogueLufs - lufs) / 20.0));
+        for (float& s : b) s *= gain;
+        if (Peak(b) <= kCeiling) return;
+        Limit(b, kCeiling);
+    }
 }
 
 }  // namespace
@@ -200,10 +265,10 @@ bool RenderBossLine(const BossLine& line, Buffer* out) {
     if (!ok) return false;
     // The words die away rather than stop dead, with a breath of silence
     // before them (the caption shows first) and after them.
-    Normalize(*out, 0.88f);
     FadeEdges(*out, 0.005, 0.12);
     out->insert(out->begin(), static_cast<std::size_t>(Samples(0.1)), 0.0f);
     out->resize(out->size() + static_cast<std::size_t>(Samples(0.15)), 0.0f);
+    LevelToDialogue(*out);
     return true;
 }
 
