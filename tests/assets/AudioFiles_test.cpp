@@ -24,9 +24,12 @@
 #include "assets/audio/Loudness.h"
 #include "assets/audio/MusicTracks.h"
 #include "support/TestSupport.h"
+#include "MixerPlayback.h"
 
 namespace {
 
+using murlo_test::DecodeThroughMixer;
+using murlo_test::Mixer;
 using murlo_assets::AssetEntry;
 using murlo_assets::AssetKind;
 
@@ -74,27 +77,6 @@ Loudness Measure(const int16_t* s, std::size_t n) {
     l.rms = n ? std::sqrt(sum / n) : 0;
     return l;
 }
-
-// The mixer at the game's rate. Given a file, on SDL's disk driver writing
-// as fast as it can into it (decoding a minute of music takes a moment, not
-// a minute); otherwise on the silent driver.
-class Mixer {
-public:
-    explicit Mixer(const std::string& diskFile = "") {
-        setenv("SDL_AUDIODRIVER", diskFile.empty() ? "dummy" : "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", diskFile.c_str(), 1);
-        setenv("SDL_DISKAUDIODELAY", "0", 1);
-        ok_ = SDL_Init(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, 4096) == 0;
-    }
-    ~Mixer() {
-        Mix_CloseAudio();
-        SDL_Quit();
-    }
-    bool ok() const { return ok_; }
-
-private:
-    bool ok_ = false;
-};
 
 // ---- WAV ---------------------------------------------------------------
 
@@ -202,40 +184,6 @@ TEST_P(AudioMp3, IsConstantBitRateMpeg1Layer3WithinItsBand) {
     EXPECT_LE(seconds, e.maxSeconds + 0.1) << e.path;  // the encoder pads the last frame
 }
 
-// A file played once through SDL_mixer's music stream, as the game's MP3
-// player plays it, into interleaved stereo samples. The mixer writes silence
-// before the music starts and after it ends: the sound runs from the first to
-// the last sample that is not zero.
-std::vector<int16_t> DecodeThroughMixer(const std::string& path) {
-    murlo_test::TempDir tmp;
-    const std::string raw = tmp / "out.raw";
-    {
-        Mixer mixer(raw);
-        EXPECT_TRUE(mixer.ok()) << SDL_GetError();
-        if (!mixer.ok()) return {};
-        Mix_Music* music = Mix_LoadMUS(path.c_str());
-        EXPECT_NE(music, nullptr) << path << ": " << Mix_GetError();
-        if (music == nullptr) return {};
-        EXPECT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError();
-        const Uint32 start = SDL_GetTicks();
-        while (Mix_PlayingMusic() && SDL_GetTicks() - start < 60000) SDL_Delay(2);
-        EXPECT_EQ(Mix_PlayingMusic(), 0) << "still playing after a minute of fast decoding";
-        Mix_HaltMusic();
-        Mix_FreeMusic(music);
-    }
-    const std::string pcm = murlo_test::ReadFile(raw);
-    const std::size_t n = pcm.size() / 2;
-    std::vector<int16_t> s(n);
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(U16(pcm, 2 * i));
-    std::size_t first = 0, last = n;
-    while (last > 0 && s[last - 1] == 0) --last;
-    while (first < last && s[first] == 0) ++first;
-    first -= first % 2;  // whole stereo frames
-    last += last % 2;
-    return std::vector<int16_t>(s.begin() + static_cast<std::ptrdiff_t>(first),
-                                s.begin() + static_cast<std::ptrdiff_t>(last));
-}
-
 bool IsTrack(const std::string& path) {
     for (const auto& t : murlo_assets::audio::MusicTracks())
         if (path == t.path) return true;
@@ -281,13 +229,11 @@ TEST_P(AudioTrack, SoundsToBothEndsAtTheMusicLevelWithoutClipping) {
     const AssetEntry& e = GetParam().entry;
     const std::vector<int16_t> s = DecodeThroughMixer(GamePath(e));
     ASSERT_GT(s.size(), 2u * kRate);
-    audio::Buffer left(s.size() / 2), right(s.size() / 2);
+    const murlo_test::Heard heard = murlo_test::Split(s);
+    const audio::Buffer& left = heard.left;
+    const audio::Buffer& right = heard.right;
     int peak = 0;
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        left[i] = s[2 * i] / 32768.0f;
-        right[i] = s[2 * i + 1] / 32768.0f;
-        peak = std::max({peak, std::abs(int{s[2 * i]}), std::abs(int{s[2 * i + 1]})});
-    }
+    for (int16_t v : s) peak = std::max(peak, std::abs(int{v}));
     const audio::Channels both = {&left, &right};
     const double lufs = audio::IntegratedLoudness(both);
     EXPECT_NEAR(lufs, audio::kMusicLufs, audio::kLevelTolerance) << e.path << " integrated loudness";

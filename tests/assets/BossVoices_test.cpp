@@ -3,13 +3,10 @@
 // espeak-ng speech of the same words: each line at the dialogue level
 // without clipping, keeping the consonant band that makes words out, and at
 // nearly the pace of plain speech, whatever colour the boss gives its voice.
-#include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -21,6 +18,7 @@
 #include "assets/audio/Levels.h"
 #include "assets/audio/Loudness.h"
 #include "support/TestSupport.h"
+#include "MixerPlayback.h"
 
 namespace murlo_assets {
 void PrintTo(const BossLine& line, std::ostream* os) { *os << "boss " << line.boss << " line " << line.line; }
@@ -30,46 +28,6 @@ namespace {
 
 using namespace murlo_assets::audio;
 using murlo_assets::BossLine;
-
-// Both sides of a file as the mixer plays it: SDL's disk driver at the
-// game's rate writes the mixed output as fast as it can.
-struct Heard {
-    Buffer left, right;
-    Channels channels() const { return {&left, &right}; }
-};
-
-bool Decode(const std::string& mp3, Heard* out) {
-    murlo_test::TempDir tmp;
-    const std::string raw = tmp / "out.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    bool ok = SDL_Init(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(kSampleRate, AUDIO_S16SYS, 2, 4096) == 0;
-    if (ok) {
-        Mix_Music* music = Mix_LoadMUS(mp3.c_str());
-        ok = music && Mix_PlayMusic(music, 0) == 0;
-        const Uint32 start = SDL_GetTicks();
-        while (ok && Mix_PlayingMusic() && SDL_GetTicks() - start < 30000) SDL_Delay(2);
-        Mix_HaltMusic();
-        if (music) Mix_FreeMusic(music);
-        Mix_CloseAudio();
-    }
-    SDL_Quit();
-    const std::string pcm = murlo_test::ReadFile(raw);
-    auto at = [&](std::size_t k) {
-        return static_cast<int16_t>(static_cast<uint8_t>(pcm[k]) | (static_cast<uint8_t>(pcm[k + 1]) << 8));
-    };
-    // The mixer writes silence before the file starts and after it ends:
-    // keep the stereo frames from the first to the last that is not zero.
-    std::size_t first = 0, last = pcm.size() / 4;
-    while (first < last && at(4 * first) == 0 && at(4 * first + 2) == 0) ++first;
-    while (last > first && at(4 * last - 4) == 0 && at(4 * last - 2) == 0) --last;
-    for (std::size_t i = first; i < last; ++i) {
-        out->left.push_back(at(4 * i) / 32768.0f);
-        out->right.push_back(at(4 * i + 2) / 32768.0f);
-    }
-    return ok && !out->left.empty();
-}
 
 // Plain synthetic speech of a line: espeak-ng's own voice, pitch and pace.
 Buffer Plain(const BossLine& line) {
@@ -91,10 +49,11 @@ class BossVoice : public ::testing::TestWithParam<BossLine> {
 protected:
     void SetUp() override {
         path_ = std::string(MURLO_GAME_DIR) + "/" + BossVoicePath(GetParam());
-        ASSERT_TRUE(Decode(path_, &heard_)) << path_ << ": " << Mix_GetError();
+        heard_ = murlo_test::Split(murlo_test::DecodeThroughMixer(path_));
+        ASSERT_FALSE(heard_.left.empty()) << path_;
     }
     std::string path_;
-    Heard heard_;
+    murlo_test::Heard heard_;
 };
 
 TEST_P(BossVoice, SpeaksAtTheDialogueLevelWithoutClipping) {
