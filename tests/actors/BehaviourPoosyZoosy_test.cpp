@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "BehaviourFixture.h"
 
@@ -62,6 +64,133 @@ TEST(BehaviourPoosy, FiresAtOnceThenEvery101Frames) {
         }
     }
     EXPECT_EQ(shotFrames, (std::vector<int>{1, 102, 203}));
+}
+
+// A drifting Poosy at (4, 0, -4) of a 3 x 6 room, heading yaw 100, and three
+// eyes: in sight 5.85 away, in sight 8.01 away, and 7 away behind the wall.
+class PoosyDrift : public ::testing::Test {
+protected:
+    PoosyDrift() : world(Room(3, 6)) {
+        p = world.Add(4.0f, 0.0f, -4.0f, kHeading, 1);
+        p->state = 1, p->tilt = -5.0f;
+    }
+    void EyeAt(const float at[3]) {
+        for (int a = 0; a < 3; ++a) world.eye[a] = at[a];
+    }
+    // The drift step: backward along the body's heading.
+    void ExpectDrifted(const float before[3], float yaw, const std::string& what) {
+        EXPECT_NEAR(p->pos[0], before[0] - 0.01f * std::sin(Rad(yaw)), 1e-5) << what;
+        EXPECT_NEAR(p->pos[2], before[2] - 0.01f * std::cos(Rad(yaw)), 1e-5) << what;
+    }
+    void ExpectHeld(const float before[3], const std::string& what) {
+        EXPECT_EQ(p->pos[0], before[0]) << what;
+        EXPECT_EQ(p->pos[2], before[2]) << what;
+    }
+
+    static constexpr float kHeading = 100.0f;
+    const float nearEye[3] = {7.0f, 0.5f, -9.0f};   // (3, 0.5, -5) away
+    const float farEye[3] = {4.0f, 0.0f, -12.01f};  // 8.01 along -z
+    const float walledEye[3] = {4.0f, 0.0f, 3.0f};  // past the wall at z 2
+    // The view yaw and pitch toward the near eye, worked out apart.
+    const float sightYaw = static_cast<float>(std::atan2(3.0, 5.0) * 180.0 / M_PI);
+    const float sightPitch = static_cast<float>(-std::asin(0.5 / std::sqrt(34.25)) * 180.0 / M_PI);
+    BehaviourWorld world;
+    EnemyData* p;
+};
+
+TEST_F(PoosyDrift, OneFrameByWhereThePlayerStands) {
+    enum Eye { Near, Far, Walled };
+    const struct {
+        const char* name;
+        Eye eye;
+        int timer;
+        bool engaged;
+        int timerAfter, stateAfter;
+        bool shot;
+    } cases[] = {
+        {"in sight within 8, drift running: the timer counts the cooldown", Near, 30, true, 29, 1, false},
+        {"in sight, the drift's last frame: the timer reaches 0, no shot", Near, 1, true, 0, 1, false},
+        {"in sight, the timer out: fires, the state kept", Near, 0, true, 100, 1, true},
+        {"in sight 8.01 away: drifts on", Far, 30, false, 29, 1, false},
+        {"7 away behind the wall: drifts on", Walled, 30, false, 29, 1, false},
+        {"8.01 away, the drift's last frame: undecided", Far, 1, false, 0, 0, false},
+    };
+    const float* eyes[] = {nearEye, farEye, walledEye};
+    for (const auto& c : cases) {
+        p->state = 1, p->tilt = -5.0f, p->yaw = kHeading, p->timer = c.timer;
+        p->pos[0] = 4.0f, p->pos[1] = 0.0f, p->pos[2] = -4.0f;
+        world.SeReq(2, 2) = 1;
+        EyeAt(eyes[c.eye]);
+        const float before[3] = {p->pos[0], p->pos[1], p->pos[2]};
+        const float bob = 0.005f * static_cast<float>(std::sin(Rad(p->phase)));
+        GameRandScript({1});  // were the state step to decide, a drift
+        world.Turn();
+        EXPECT_EQ(GameRandScriptRemaining(), 1) << c.name;
+        EXPECT_EQ(p->timer, c.timerAfter) << c.name;
+        EXPECT_EQ(p->state, c.stateAfter) << c.name;
+        if (c.engaged) {
+            EXPECT_EQ(p->tilt, 0.0f) << c.name;
+            EXPECT_NEAR(p->yaw, sightYaw, 1e-3) << c.name;  // the view yaw, not 180 minus it
+            ExpectHeld(before, c.name);
+        } else {
+            EXPECT_EQ(p->tilt, -5.0f) << c.name;
+            EXPECT_EQ(p->yaw, kHeading) << c.name;
+            ExpectDrifted(before, kHeading, c.name);
+        }
+        ASSERT_EQ(world.shots.size(), c.shot ? 1u : 0u) << c.name;
+        EXPECT_EQ(world.SeReq(2, 2), c.shot ? 2 : 1) << c.name;
+        if (c.shot) {
+            const auto& s = world.shots[0];
+            EXPECT_EQ(s.type, 11);
+            EXPECT_EQ(s.damage, 60);
+            EXPECT_NEAR(s.yaw, sightYaw, 1e-3);
+            EXPECT_NEAR(s.pitch, sightPitch, 1e-3);
+            EXPECT_NEAR(s.pos[0], before[0], 1e-4);
+            EXPECT_NEAR(s.pos[1], before[1] + bob, 1e-4);
+            EXPECT_NEAR(s.pos[2], before[2], 1e-4);
+        }
+    }
+}
+
+// Drifting with 12 frames left: 4 frames out of reach, 12 in sight (the
+// cooldown runs the 8 left down, the 9th fires and starts 100), then behind
+// the wall: it drifts on, along the yaw it took, the 97 frames left.
+TEST_F(PoosyDrift, PausedInSightThenResumedWithWhatIsLeft) {
+    p->timer = 12;
+    const struct {
+        const float* eye;
+        int frames;
+        int timerAfter;
+    } phases[] = {{farEye, 4, 8}, {nearEye, 12, 97}, {walledEye, 97, 0}};
+    std::vector<int> shotFrames;
+    int frame = 0;
+    float taken = kHeading;  // the sight yaw of the last frame in sight
+    for (const auto& phase : phases) {
+        EyeAt(phase.eye);
+        const bool engaged = phase.eye == nearEye;
+        for (int i = 0; i < phase.frames; ++i) {
+            ++frame;
+            const std::string at = "frame " + std::to_string(frame);
+            const float before[3] = {p->pos[0], p->pos[1], p->pos[2]};
+            const float yaw = p->yaw;
+            world.Turn();
+            if (!world.shots.empty()) shotFrames.push_back(frame);
+            if (engaged) {
+                ExpectHeld(before, at);
+                const double toward = std::atan2(phase.eye[0] - before[0], before[2] - phase.eye[2]);
+                EXPECT_NEAR(p->yaw, toward * 180.0 / M_PI, 1e-3) << at;
+                taken = p->yaw;
+            } else {
+                ExpectDrifted(before, yaw, at);
+            }
+            // Drifting until the last frame of what was left.
+            const bool last = phase.timerAfter == 0 && i == phase.frames - 1;
+            ASSERT_EQ(p->state, last ? 0 : 1) << at;
+        }
+        EXPECT_EQ(p->timer, phase.timerAfter) << "frame " << frame;
+    }
+    EXPECT_EQ(shotFrames, (std::vector<int>{4 + 9}));
+    EXPECT_EQ(p->yaw, taken);  // the resumed drift keeps the sight yaw
 }
 
 // A 5 x 7 room; the Zoosy at its middle, cell (2, 3), heading yaw 0 (+z).
