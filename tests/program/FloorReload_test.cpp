@@ -3,9 +3,11 @@
 // on the floor before, says nothing there, and goes down; the file fails
 // only when that floor loads it. A track or a boss line's word image that
 // fails ends the program with status 1, after its message; a wall set that
-// fails is reported and the floor plays on with the textures it has.
+// fails is reported and the floor plays on with the textures it has; what
+// is left of a cut MP3 opens and plays.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@ struct ReloadCase {
     const char* awaited;  // when it plays on: the log line of its load, if any
     std::vector<std::string> said;  // everything the program prints from then on
 };
+
+void PrintTo(const ReloadCase& c, std::ostream* os) { *os << c.name; }
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string all;
@@ -68,8 +72,8 @@ TEST_P(FloorReload, FailsOnlyWhereItIsLoaded) {
     }
 
     if (c.fatal) {
-        EXPECT_NE(run.WaitLog("play action -1", 30s, at), "") << Joined(run.Messages());
-        EXPECT_EQ(run.Wait(20s), 1) << "no crash, no hang: status 1\n" << run.Stderr();
+        EXPECT_NE(run.WaitLog("play action -1", 10s, at), "") << Joined(run.Messages());
+        EXPECT_EQ(run.Wait(10s), 1) << "no crash, no hang: status 1\n" << run.Stderr();
     } else {
         // Still turning in play, with what it could load.
         if (c.awaited != nullptr) {
