@@ -35,6 +35,15 @@ const int DEAD = 100;      // dead or dying
 const int RISING = 101;    // rising after a revival
 }  // namespace enemy_state
 
+// The timer of a Boosy's attack (state 3), which the floor-10 boss shares:
+// aiming, done, lowering the head; any higher value counts down the hold
+// after the shot.
+namespace boosy_fire {
+const int AIMING = 0;
+const int DONE = 1;
+const int LOWERING = 2;
+}  // namespace boosy_fire
+
 // The enemy set's bossMode.
 namespace boss_mode {
 const int NORMAL = 0;   // a normal floor
@@ -202,6 +211,19 @@ private:
     // attack (states 20, 30 and 3, also the floor-20 boss's, whose charge
     // runs at its own multiple of the speed).
     static void BoosyTurningWalk(EnemyData* e);
+    // The Boosy's attack (state 3, also the floor-10 boss's), one frame of
+    // it on the boosy_fire timer: the head rises a degree a frame to its
+    // target and fires from the muzzle (ahead of the body, at muzzleY),
+    // holds, then is lowered. Its sound is the Boosy's.
+    struct BoosyShot {
+        float muzzleAhead;
+        int bulletType;
+        int damage;
+        float aimAbove;   // the shot's pitch, in degrees above the head's
+        int hold;         // frames the head stays up after the shot
+        float lowerStep;  // degrees a frame the head comes down
+    };
+    void BoosyFire(EnemyData* e, float muzzleY, const BoosyShot& shot);
     void DoosyTurnAndAttack(EnemyData* e, float chargeFactor);
     // The shell's turn toward the player: a step of `step` degrees, or onto
     // the target once within `tolerance`.

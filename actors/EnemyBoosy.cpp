@@ -21,11 +21,8 @@ const float GRAVITY = 0.01f;
 const float RISE = 0.03f;
 const float RISEN_ABOVE = -1.5f;
 
-// The fire sequence's timer values.
-const int AIMING = 0;
-const int DONE = 1;
-const int LOWERING = 2;
 const int HOLD = 20;  // set at the shot; counts down to LOWERING
+const float HEAD_LOWER_STEP = 1.0f;
 const float MUZZLE_AHEAD = 0.4f;
 const float MUZZLE_DROP = 0.2f;
 const int BULLET_TYPE = 10;
@@ -54,6 +51,37 @@ void Enemy::BoosyTurningWalk(EnemyData* e) {
     Walk(e, e->speed);
     e->phase = WrapUp(e->phase + PHASE_STEP);
     if (e->timer <= 0) e->state = IDLE;
+}
+
+void Enemy::BoosyFire(EnemyData* e, float muzzleY, const BoosyShot& shot) {
+    using namespace boosy_fire;
+    switch (e->timer) {
+    case AIMING:
+        e->headCur -= 1.0f;
+        if (e->headCur <= e->headTarget) {
+            e->headCur = e->headTarget;
+            const float muzzle[3] = {e->pos[0] + shot.muzzleAhead * static_cast<float>(SinDeg(e->yaw)), muzzleY,
+                                     e->pos[2] + shot.muzzleAhead * static_cast<float>(CosDeg(e->yaw))};
+            Shoot(shot.bulletType, muzzle, 180.0f - e->yaw, e->headCur - shot.aimAbove, shot.damage);
+            RequestAttack(e, boosy::SOUND_COLUMN);
+            e->timer = shot.hold;
+        }
+        break;
+    case DONE:
+        e->headCur = 0.0f;
+        e->state = enemy_state::IDLE;
+        break;
+    case LOWERING:
+        e->headCur += shot.lowerStep;
+        if (e->headCur >= 0.0f) {
+            e->headCur = 0.0f;
+            e->timer = DONE;
+        }
+        break;
+    default:
+        --e->timer;
+        break;
+    }
 }
 
 int Enemy::ActionBoosy(float* eye, EnemyData* e) {
@@ -94,37 +122,9 @@ int Enemy::ActionBoosy(float* eye, EnemyData* e) {
     case TURN_DOWN:
         BoosyTurningWalk(e);
         break;
-    case ATTACK: {
-        const float muzzle[3] = {e->pos[0] + MUZZLE_AHEAD * static_cast<float>(SinDeg(e->yaw)),
-                                 e->pos[1] - MUZZLE_DROP,
-                                 e->pos[2] + MUZZLE_AHEAD * static_cast<float>(CosDeg(e->yaw))};
-        switch (e->timer) {
-        case AIMING:
-            e->headCur -= 1.0f;
-            if (e->headCur <= e->headTarget) {
-                e->headCur = e->headTarget;
-                Shoot(BULLET_TYPE, muzzle, 180.0f - e->yaw, e->headCur, DAMAGE);
-                RequestAttack(e, SOUND_COLUMN);
-                e->timer = HOLD;
-            }
-            break;
-        case DONE:
-            e->headCur = 0.0f;
-            e->state = IDLE;
-            break;
-        case LOWERING:
-            e->headCur += 1.0f;
-            if (e->headCur >= 0.0f) {
-                e->headCur = 0.0f;
-                e->timer = DONE;
-            }
-            break;
-        default:
-            --e->timer;
-            break;
-        }
+    case ATTACK:
+        BoosyFire(e, e->pos[1] - MUZZLE_DROP, {MUZZLE_AHEAD, BULLET_TYPE, DAMAGE, 0.0f, HOLD, HEAD_LOWER_STEP});
         break;
-    }
     case RISING:
         e->pos[1] += RISE;
         if (e->pos[1] > RISEN_ABOVE) {
@@ -155,7 +155,7 @@ int Enemy::ActionBoosy(float* eye, EnemyData* e) {
     } else if (e->state != ATTACK && e->state != RISING) {
         if (TurnTowardEye(e, sight, TOLERANCE)) {
             e->state = ATTACK;
-            e->timer = AIMING;
+            e->timer = boosy_fire::AIMING;
             e->headTarget = sight.pitch < HEAD_LIMIT ? HEAD_LIMIT : sight.pitch;
         }
     }

@@ -19,10 +19,6 @@ const float HEAD_LIMIT = -40.0f;
 const float GRAVITY = 0.01f;
 const float SUNK_BELOW = -4.0f;  // gone once the body is this far down
 
-// The fire sequence's timer values.
-const int AIMING = 0;
-const int DONE = 1;
-const int LOWERING = 2;
 const int HOLD = 60;
 const float HEAD_LOWER_STEP = 0.5f;
 const float MUZZLE_AHEAD = 0.3f;
@@ -30,7 +26,6 @@ const float MUZZLE_HEIGHT = -1.6f;  // fixed, whatever the body's height
 const float AIM_ABOVE_HEAD = 5.0f;
 const int BULLET_TYPE = 20;
 const int DAMAGE = 60;
-const int SOUND_COLUMN = 0;
 }  // namespace bigBoosy
 
 namespace bigDoosy {
@@ -78,34 +73,7 @@ int Enemy::ActionBossBoosy(float* eye, EnemyData* e) {
     if (e->state == TURN_UP || e->state == TURN_DOWN) {
         BoosyTurningWalk(e);
     } else if (e->state == ATTACK) {
-        const float muzzle[3] = {e->pos[0] + MUZZLE_AHEAD * static_cast<float>(SinDeg(e->yaw)),
-                                 MUZZLE_HEIGHT,
-                                 e->pos[2] + MUZZLE_AHEAD * static_cast<float>(CosDeg(e->yaw))};
-        switch (e->timer) {
-        case AIMING:
-            e->headCur -= 1.0f;
-            if (e->headCur <= e->headTarget) {
-                e->headCur = e->headTarget;
-                Shoot(BULLET_TYPE, muzzle, 180.0f - e->yaw, e->headCur - AIM_ABOVE_HEAD, DAMAGE);
-                e->timer = HOLD;
-                RequestAttack(e, SOUND_COLUMN);
-            }
-            break;
-        case DONE:
-            e->headCur = 0.0f;
-            e->state = IDLE;
-            break;
-        case LOWERING:
-            e->headCur += HEAD_LOWER_STEP;
-            if (e->headCur >= 0.0f) {
-                e->headCur = 0.0f;
-                --e->timer;
-            }
-            break;
-        default:
-            --e->timer;
-            break;
-        }
+        BoosyFire(e, MUZZLE_HEIGHT, {MUZZLE_AHEAD, BULLET_TYPE, DAMAGE, AIM_ABOVE_HEAD, HOLD, HEAD_LOWER_STEP});
     }
 
     // The spheres sway a little with the gait; the front one goes with the
@@ -118,7 +86,7 @@ int Enemy::ActionBossBoosy(float* eye, EnemyData* e) {
     e->collision.shape.spheres.pitchOffsets[0] = e->headCur;
 
     if (FloorBossDecides(e, sight, TOLERANCE)) {
-        e->timer = AIMING;
+        e->timer = boosy_fire::AIMING;
         e->headTarget = sight.pitch < HEAD_LIMIT ? HEAD_LIMIT : sight.pitch;
     }
 
