@@ -191,9 +191,8 @@ void LevelToDialogue(Buffer& b) {
         const double lufs = IntegratedLoudness({&b, &b});
         if (lufs <= kSilenceLufs) return;
         if (round > 0 && std::fabs(lufs - kDialogueLufs) < 0.1) return;  // limited and near enough
-        // Loudness follows the gain exactly: after it, only the peaks may
-        // be wrong.
-        const float gain = static_cast<float>(std::pow(10.0, (kDialogueLufs - lufs) / 20.0));
+        // After the gain only the peaks may be wrong.
+        const float gain = static_cast<float>(GainToLoudness(lufs, kDialogueLufs));
         for (float& s : b) s *= gain;
         if (Peak(b) <= kCeiling) return;
         Limit(b, kCeiling);

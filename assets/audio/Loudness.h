@@ -4,6 +4,7 @@
 // with these, and the tests hold the files to figures measured the same way.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include "assets/audio/Synth.h"
@@ -22,6 +23,10 @@ constexpr double kSilenceLufs = -200.0;
 // absolutely at -70 LUFS and then 10 LU under the mean of what remains.
 // kSilenceLufs when no block passes the gates.
 double IntegratedLoudness(const Channels& channels, int rate = kSampleRate);
+
+// The gain that takes a sound measured at `lufs` to `targetLufs`: loudness
+// follows a gain exactly, 20 log10 of it in LU.
+inline double GainToLoudness(double lufs, double targetLufs) { return std::pow(10.0, (targetLufs - lufs) / 20.0); }
 
 // The loudest momentary (400 ms) or short-term (3 s) loudness, in LUFS,
 // with windows stepped every 10 ms; a sound shorter than the window is

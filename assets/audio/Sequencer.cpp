@@ -334,7 +334,7 @@ void RenderSong(const Song& song, Buffer* left, Buffer* right) {
     for (int step = 0; step < 2; ++step) {
         const double lufs = IntegratedLoudness({left, right});
         if (lufs <= kSilenceLufs) return;
-        gain *= std::pow(10.0, (kMusicLufs - lufs) / 20.0);
+        gain *= GainToLoudness(lufs, kMusicLufs);
         for (std::size_t i = 0; i < total; ++i) {
             (*left)[i] = Limit(static_cast<float>(rawL[i] * gain));
             (*right)[i] = Limit(static_cast<float>(rawR[i] * gain));
