@@ -79,14 +79,7 @@ void Bullet::ViewDir(float yaw, float pitch, float out[3]) {
 }
 
 void Bullet::ReleaseShared() {
-    for (MQOModel*& m : models) {
-        if (m) {
-            m->Finalize();
-            delete m;
-        }
-        m = nullptr;
-    }
-    models.clear();
+    FreeModels(&models);
     if (DL_Particle != 0) {
         glDeleteLists(DL_Particle, 1);
         DL_Particle = 0;

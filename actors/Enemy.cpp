@@ -158,16 +158,8 @@ int Enemy::Init(DungeonFloor* dungeon) {
 }
 
 void Enemy::Finalize() {
-    for (MQOModel* m : models) {
-        m->Finalize();
-        delete m;
-    }
-    models.clear();
-    for (MQOModel* m : itemModels) {
-        m->Finalize();
-        delete m;
-    }
-    itemModels.clear();
+    FreeModels(&models);
+    FreeModels(&itemModels);
     if (initialized) {
         for (const char* alias : kCloseOrder) SoundEffects::Close(alias);
     }

@@ -262,3 +262,12 @@ void MQOModel::Finalize() {
     for (unsigned list : displayLists) glDeleteLists(list, 1);
     displayLists.clear();
 }
+
+void FreeModels(std::vector<MQOModel*>* models) {
+    for (MQOModel* m : *models) {
+        if (m == nullptr) continue;
+        m->Finalize();
+        delete m;
+    }
+    models->clear();
+}

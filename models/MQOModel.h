@@ -87,3 +87,7 @@ private:
     // The file name of a texture beside the model.
     std::string TexturePath(const std::string& name) const;
 };
+
+// Finalises and deletes every model of a list (null entries are skipped) and
+// empties it: what an owner of several models does when it lets them go.
+void FreeModels(std::vector<MQOModel*>* models);
