@@ -25,7 +25,7 @@ inline constexpr float kCorePartGirth = 0.1f;
 
 // Where the open core's beams start, below and out from the heart's origin:
 // the world drop of 0.85 and the distances 0.7 and 1.5 over the heart's
-// radius of 2. The vents on the collar run through them.
+// radius of 2. The heart's two rings of light run through them.
 inline constexpr float kHeartBeamDrop = 0.85f / 2;
 inline constexpr float kHeartInnerVent = 0.7f / 2;
 inline constexpr float kHeartOuterVent = 1.5f / 2;
