@@ -17,9 +17,6 @@ struct HangingSphere {
 };
 inline constexpr HangingSphere kHeartSpheres[7] = {{0.0f, 0.2f},  {0.3f, 0.2f},  {0.6f, 0.2f}, {0.9f, 0.15f},
                                                    {1.2f, 0.15f}, {1.5f, 0.15f}, {1.8f, 0.12f}};
-// The widest ring of the heart's hanging body (the final boss's shell): the
-// rim of the collar that carries its beam vents.
-inline constexpr float kHeartGirth = 0.8f;
 // The girth of a core part's joint, which is also the thickest of its needle.
 inline constexpr float kCorePartGirth = 0.1f;
 
