@@ -252,7 +252,7 @@ float HeartReach(float y) {
 // the origin and a fixed distance out, but the side they start on turns
 // twice as fast as the body: seen in the model, each part's beam start runs
 // round a circle about the y axis as the heart turns. Those circles are drawn
-// as light, two thin flat rings that shine by themselves round a glowing
+// as light, two thin ribbons that shine by themselves round a glowing
 // seam of the body, so the beams leave the halo at every heading and nothing
 // out there looks solid.
 bool Melpaims(const std::string& path) {
@@ -297,9 +297,9 @@ bool Melpaims(const std::string& path) {
         std::vector<TubeRing> ring;
         for (int i = 0; i <= 64; ++i) {
             float a = 2 * kPi * i / 64;
-            ring.push_back({V(r * std::cos(a), -drop, r * std::sin(a)), 0.006f});
+            ring.push_back({V(r * std::cos(a), -drop, r * std::sin(a)), 0.035f});
         }
-        m.Tube(ring, halo, 6, 5);  // flat: 0.012 high, 0.06 wide
+        m.Tube(ring, halo, 6, 0.3f);  // a ribbon: 0.07 high, 0.02 thick
     }
     // Veins down the upper sac, each a chain of swollen beads along a meridian.
     for (int k = 0; k < 7; ++k) {
