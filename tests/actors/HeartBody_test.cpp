@@ -2,18 +2,14 @@
 // the generated model, read by the game's own reader in a real GL context and
 // placed as the drawing places it, beside the shell's sphere group, the real
 // shot resolution and the real contact step.
-#include <GL/gl.h>
-#include <SDL.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "EnemyFixture.h"
+#include "GameDirWindow.h"
 #include "models/MQOModel.h"
-#include "support/TestSupport.h"
 
 using namespace MURLO_COMMON;
 
@@ -44,14 +40,7 @@ class HeartBodyTest : public EnemyTest {
 protected:
     void SetUp() override {
         EnemyTest::SetUp();
-        ASSERT_NE(murlo_test::EnsureXvfb(), "");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_NE(SDL_SetVideoMode(32, 32, 24, SDL_OPENGL), nullptr) << SDL_GetError();
-        murlo_test::PinGraphicsDriver();
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        oldCwd = here;
-        ASSERT_EQ(chdir(MURLO_GAME_DIR), 0);
+        ASSERT_NO_FATAL_FAILURE(window.Open(32));
         ASSERT_EQ(model.Init(const_cast<char*>("model/melpaims/melpaims.mqo")), 0);
         ASSERT_GT(model.extent, 0.0f);
         ASSERT_GE(model.objects.size(), 1u);
@@ -62,10 +51,7 @@ protected:
     }
     void TearDown() override {
         model.Finalize();
-        if (!oldCwd.empty()) {
-            EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        }
-        SDL_Quit();
+        window.Close();
         EnemyTest::TearDown();
     }
 
@@ -130,7 +116,7 @@ protected:
 
     MQOModel model;
     EnemyData* shell = nullptr;
-    std::string oldCwd;
+    GameDirWindow window;
 };
 
 // Every vertex of the solid body lies within 1.1 times the radius of one of
