@@ -198,14 +198,8 @@ int GameMain::Init(int w, int h, int requested) {
         }
     }
 
-    music = new VBMP3Wrap;
-    if (music->Init() != 0) {
-        std::printf("Gamemain:VBMP3Wrap Load Error\n");
-        return MURLO_COMMON::GLOBAL_ERROR;
-    }
-    VBMP3Wrap::vbmp3_init();
-    int option[4] = {30, 5, 5, 0};
-    VBMP3Wrap::vbmp3_setVbmp3Option(option);
+    const int options[4] = {30, 5, 5, 0};
+    if (!BindScenePlayer(&music, options)) return MURLO_COMMON::GLOBAL_ERROR;
     const int segment = SegmentFloor(floor);
     VBMP3_INFORMATION record;
     if ((VBMP3Wrap::vbmp3_open(SegmentMusic(floor), &record) & 0xFF) == 0) {

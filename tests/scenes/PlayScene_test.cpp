@@ -138,6 +138,7 @@ TEST_F(PlayWindow, InitBuildsTheFirstFloorWithItsSoundsAndMusicAndFinalizeReleas
     EXPECT_GT(s.total, 3) << "the first floor's enemies are counted";
     EXPECT_EQ(s.kills, 2);
     const std::vector<std::string> music = {"vbmp3_init", "vbmp3_setVbmp3Option 30 5 5 0",
+                                            "vbmp3_setSoftVolume 100 100",
                                             "vbmp3_open sounds/MOT_1.mp3"};
     EXPECT_EQ(player.Calls(), music) << "the turn starts the music";
     const std::vector<std::string> commands = effects.Commands();
