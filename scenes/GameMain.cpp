@@ -519,7 +519,8 @@ int GameMain::BossDefeat(int* next) {
         }
         if (state.floor == 30) {
             if (state.eventLock == 0) {
-                state.timer = 300;
+                // A dead player's fade keeps the countdown: it runs once, to its end.
+                if (state.flags != FLAG_DEAD) state.timer = WHITE_FLASH_TIME;
                 state.eventLock = 1;
                 state.forward = state.strafe = 0;
             }
@@ -571,7 +572,7 @@ int GameMain::BossDefeat(int* next) {
         return 0;
     }
     // The last floor: the final fade, then the ending.
-    if (state.timer == 0) state.timer = 220;
+    if (state.timer == 0) state.timer = FINAL_FADE_TIME;
     if (state.timer == 1) *next = SCENE_ENDING;
     Paint(FinalFadeAlpha(state.timer), 0, 0, 0);
     return 0;

@@ -15,6 +15,7 @@
 #include "SceneFixtures.h"
 #include "SceneWindow.h"
 #include "scenes/GameMain.h"
+#include "scenes/PlayHud.h"
 #include "shell/SceneIds.h"
 #include "support/RecordingVBMP3.h"
 
@@ -358,6 +359,40 @@ TEST_F(PlayWindow, TheLastBossCollapsesUnderAWhiteFlashAndTheFadeLeadsToTheEndin
     }
     EXPECT_EQ(result, SCENE_ENDING);
     EXPECT_EQ(turns, 220);
+    g.Finalize();
+}
+
+TEST_F(PlayWindow, ADeadPlayersFadeRunsOnceWhenTheLastBossCollapsesAfterTheDeath) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    ASSERT_EQ(g.Init(800, 600, 29, false, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    ASSERT_EQ(TakeStairs(g), 30);
+    OpenBossFight(g, player, 3, 1);
+
+    // The player dies; a few turns later a shot still in flight finishes the boss.
+    s.life = 1;
+    s.pendingLife = 1;
+    std::vector<int> alphas;
+    int result = SCENE_PLAY, turns = 0;
+    while (result == SCENE_PLAY && turns < 400) {
+        if (turns == 5) {
+            ASSERT_EQ(s.flags, FLAG_DEAD);
+            ASSERT_TRUE(GameMainProbe::EndFight(g));
+        }
+        result = Turn(g);
+        turns++;
+        alphas.push_back(OverlayPixel(g).a);
+    }
+    EXPECT_EQ(s.eventLock, 1) << "the collapse began";
+    EXPECT_EQ(result, SCENE_TITLE);
+    EXPECT_EQ(turns, 160) << "the fade runs once, counting the death turn as the first";
+    for (size_t i = 0; i < alphas.size(); i++) {
+        ASSERT_EQ(alphas[i], DeathFadeAlpha(160 - static_cast<int>(i))) << "turn " << i + 1;
+        if (i > 0) {
+            ASSERT_GE(alphas[i], alphas[i - 1]) << "the red never falls back, turn " << i + 1;
+        }
+    }
     g.Finalize();
 }
 
