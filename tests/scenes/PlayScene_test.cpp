@@ -93,6 +93,14 @@ protected:
         const Mean below = MeanOf(shot, 150, 380, 650, 480);
         return {(above.r + below.r) / 2, (above.g + below.g) / 2, (above.b + below.b) / 2};
     }
+    // A scene on the floor before boss floor `floor`, down its stairs and
+    // into the fight.
+    void EnterBossFight(GameMain& g, murlo_test::RecordingVBMP3& player, int floor) {
+        ASSERT_EQ(g.Init(800, 600, floor - 1, false, 0, 0), 0);
+        ASSERT_EQ(TakeStairs(g), floor);
+        const BossFloor boss = BossOfFloor(floor);
+        OpenBossFight(g, player, boss.boss, boss.openingLines);
+    }
     // Locks the boss room and plays the opening lines to the fight.
     void OpenBossFight(GameMain& g, murlo_test::RecordingVBMP3& player, int boss, int lines) {
         PlayState& s = GameMainProbe::State(g);
@@ -297,10 +305,8 @@ TEST_F(PlayWindow, FloorTenLocksTheBossRoomAndUnlocksItOnceTheBossIsGone) {
 TEST_F(PlayWindow, FloorTwentyPlaysBothOpeningAndBothClosingLinesWithTheirCaptions) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
-    ASSERT_EQ(g.Init(800, 600, 19, false, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(EnterBossFight(g, player, 20));
     PlayState& s = GameMainProbe::State(g);
-    ASSERT_EQ(TakeStairs(g), 20);
-    OpenBossFight(g, player, 2, 2);
     EXPECT_TRUE(Has(player.Calls(), "vbmp3_open sounds/Ancient_OrderLp.mp3"));
 
     ASSERT_TRUE(GameMainProbe::EndFight(g));
@@ -329,10 +335,8 @@ TEST_F(PlayWindow, FloorTwentyPlaysBothOpeningAndBothClosingLinesWithTheirCaptio
 TEST_F(PlayWindow, TheLastBossCollapsesUnderAWhiteFlashAndTheFadeLeadsToTheEnding) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
-    ASSERT_EQ(g.Init(800, 600, 29, false, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(EnterBossFight(g, player, 30));
     PlayState& s = GameMainProbe::State(g);
-    ASSERT_EQ(TakeStairs(g), 30);
-    OpenBossFight(g, player, 3, 1);
     EXPECT_TRUE(Has(player.Calls(), "vbmp3_open sounds/Ancient_PromiseLp.mp3"));
 
     ASSERT_TRUE(GameMainProbe::EndFight(g));
@@ -365,10 +369,8 @@ TEST_F(PlayWindow, TheLastBossCollapsesUnderAWhiteFlashAndTheFadeLeadsToTheEndin
 TEST_F(PlayWindow, ADeadPlayersFadeRunsOnceWhenTheLastBossCollapsesAfterTheDeath) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
-    ASSERT_EQ(g.Init(800, 600, 29, false, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(EnterBossFight(g, player, 30));
     PlayState& s = GameMainProbe::State(g);
-    ASSERT_EQ(TakeStairs(g), 30);
-    OpenBossFight(g, player, 3, 1);
 
     // The player dies; a few turns later a shot still in flight finishes the boss.
     s.life = 1;
