@@ -321,11 +321,10 @@ void GameMain::getKillData(int* total, int* kills) {
 
 PlayInput GameMain::ReadInput() {
     PlayInput input;
-    bool paused = state.paused != 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         input.events.push_back(Translate(event));
-        if (InputEnds(state, input.events.back(), &paused)) break;
+        if (InputEnds(input.events.back())) break;
     }
     return input;
 }
@@ -411,7 +410,8 @@ int GameMain::Action(int current, const PlayInput& input) {
     const bool deathSilence = state.flags == FLAG_DEAD && state.timer <= 80;
     if (!deathSilence && state.bgmHold == 0 && MusicIdle()) VBMP3Wrap::vbmp3_play();
     Draw();
-    if (state.life < 0) next = SCENE_TITLE;
+    // A quit request of this turn wins over the end of the death fade.
+    if (state.life < 0 && next == SCENE_PLAY) next = SCENE_TITLE;
     if (next != SCENE_PLAY) state.kills += enemy->Clear();
     return next;
 }
@@ -578,7 +578,8 @@ int GameMain::BossDefeat(int* next) {
     }
     // The last floor: the final fade, then the ending.
     if (state.timer == 0) state.timer = 220;
-    if (state.timer == 1) *next = SCENE_ENDING;
+    // A quit request of this turn wins over the ending.
+    if (state.timer == 1 && *next == SCENE_PLAY) *next = SCENE_ENDING;
     Paint(FinalFadeAlpha(state.timer), 0, 0, 0);
     return 0;
 }

@@ -43,12 +43,16 @@ size_t g_mp3Seen = 0;
 
 std::string g_hold;  // the scene whose next start lasts until a quit request
 
-// The end of a held start: the scene has loaded, the loop has not yet
-// discarded what came meanwhile.
-void HoldStart(const std::string& scene) {
-    if (g_hold != scene) return;
+// Whether the control file asked to hold `what` ("title", "play", "ending"
+// or "turn"); each request holds once.
+bool HoldDue(const std::string& what) {
+    if (g_hold != what) return false;
     g_hold.clear();
-    Log::Line(scene + " init holds");
+    return true;
+}
+
+// Lasts until a quit request is pending, 20 s at most.
+void HoldUntilQuit() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     SDL_Event pending;
     do {
@@ -56,6 +60,14 @@ void HoldStart(const std::string& scene) {
         if (SDL_PeepEvents(&pending, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0) return;
         SDL_Delay(5);
     } while (std::chrono::steady_clock::now() < deadline);
+}
+
+// The end of a held start: the scene has loaded, the loop has not yet
+// discarded what came meanwhile.
+void HoldStart(const std::string& scene) {
+    if (!HoldDue(scene)) return;
+    Log::Line(scene + " init holds");
+    HoldUntilQuit();
 }
 
 }  // namespace
@@ -175,6 +187,13 @@ void SeamPlay::getKillData(int* total, int* kills) {
         *total = total_;
         *kills = kills_;
     }
+}
+
+std::string SeamPlay::Describe() {
+    if (!playing_) return "not playing";
+    const PlayState& st = GameMainProbe::State(play_);
+    return "paused " + std::to_string(st.paused) + " lock " + std::to_string(st.eventLock) + " flags " +
+           std::to_string(st.flags) + " filtered " + std::to_string(InputFiltered(st, st.paused != 0) ? 1 : 0);
 }
 
 void SeamPlay::EndRun(int total, int kills) {
@@ -353,6 +372,11 @@ void Host::ReportErrors() {
     SdlSceneHost::ReportErrors();
     LogSounds();
     for (const std::string& command : control_.NewLines()) Run(command);
+    if (HoldDue("turn")) {
+        // The next turn starts in the state described, with the request pending.
+        Log::Line("turn holds " + play_.Describe());
+        HoldUntilQuit();
+    }
     ++Log::turn;
 }
 
@@ -368,6 +392,8 @@ void Host::Run(const std::string& command) {
         int total = 0, kills = 0;
         in >> total >> kills;
         play_.EndRun(total, kills);
+    } else if (word == "state") {
+        Log::Line("state " + play_.Describe());
     } else if (word == "hold") {
         in >> g_hold;
     } else if (word == "tracks") {

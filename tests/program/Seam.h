@@ -42,6 +42,14 @@
 //                                               holds" and lasts until a quit
 //                                               request is pending (20 s at
 //                                               most): a close while it loads
+//                         hold turn             the end of this turn logs "turn
+//                                               holds STATE" and lasts until a
+//                                               quit request is pending (20 s
+//                                               at most): the next turn finds it
+//                         state                 logs "state STATE"
+//                       STATE: "paused P lock L flags F filtered 0|1" while
+//                       playing (filtered: keys and the mouse are dropped),
+//                       else "not playing"
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs,
@@ -110,6 +118,8 @@ public:
     void EndRun(int total, int kills);
     // The other play commands; false when the scene cannot take it now.
     bool Run(const std::string& command);
+    // The state of the play scene's input filter (STATE above).
+    std::string Describe();
 
 private:
     // Floor control and the random input of one soak turn.

@@ -89,10 +89,13 @@ std::string SeamRun::Mark(std::chrono::milliseconds timeout) {
     return WaitLog("mark " + name + " ", timeout);
 }
 
-bool SeamRun::Command(const std::string& line) {
-    std::ofstream(logs_ / "control", std::ios::app) << line << "\n";
-    return !Mark().empty();
+bool SeamRun::Send(const std::string& line) {
+    std::ofstream control(logs_ / "control", std::ios::app);
+    control << line << "\n";
+    return static_cast<bool>(control.flush());
 }
+
+bool SeamRun::Command(const std::string& line) { return Send(line) && !Mark().empty(); }
 
 bool SeamRun::FindWindow() {
     if (window_.empty()) window_ = murlo_test::FindWindow("MURLO", 20s);

@@ -42,6 +42,8 @@ public:
     // Sends a command and waits for a mark after it: true once the program
     // has taken it, turning on.
     bool Command(const std::string& line);
+    // Sends a command without waiting for the program to take it.
+    bool Send(const std::string& line);
     // A mark: the program is still turning; the line holds the scene.
     std::string Mark(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
