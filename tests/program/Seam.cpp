@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "actors/Enemy.h"
 #include "actors/EnemyProbe.h"
@@ -353,7 +354,21 @@ int SeamEnding::Action(int current) {
 }
 
 Host::Host(bool vsync, SeamPlay& play, const char* controlPath)
-    : SdlSceneHost(vsync), play_(play), control_(controlPath) {}
+    : play_(play), control_(controlPath), epoch_(std::chrono::steady_clock::now()) {
+    const char* hz = std::getenv("MURLO_SEAM_REFRESH");
+    const long rate = hz != nullptr ? std::atol(hz) : 0;
+    // Only a program that asked for swap control gets it.
+    if (vsync && rate > 0) refresh_ = std::chrono::nanoseconds(1000000000L / rate);
+}
+
+void Host::PaceTurn() {
+    if (refresh_.count() > 0) {
+        // The turn's buffer swap, just done, waits for the display's next refresh.
+        const std::chrono::nanoseconds since = std::chrono::steady_clock::now() - epoch_;
+        std::this_thread::sleep_until(epoch_ + (since / refresh_ + 1) * refresh_);
+    }
+    SdlSceneHost::PaceTurn();
+}
 
 void Host::WriteSave(const SaveData& save) {
     SdlSceneHost::WriteSave(save);
@@ -392,6 +407,8 @@ void Host::Run(const std::string& command) {
         int total = 0, kills = 0;
         in >> total >> kills;
         play_.EndRun(total, kills);
+    } else if (word == "clock") {
+        Log::Line("clock " + std::to_string(SDL_GetTicks()));
     } else if (word == "state") {
         Log::Line("state " + play_.Describe());
     } else if (word == "hold") {

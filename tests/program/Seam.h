@@ -47,9 +47,14 @@
 //                                               quit request is pending (20 s
 //                                               at most): the next turn finds it
 //                         state                 logs "state STATE"
+//                         clock                 logs "clock MS": SDL's millisecond
+//                                               ticks
 //                       STATE: "paused P lock L flags F filtered 0|1" while
 //                       playing (filtered: keys and the mouse are dropped),
 //                       else "not playing"
+//   MURLO_SEAM_REFRESH  HZ: with "vsync", swap control is granted at HZ: each
+//                       turn's buffer swap waits for the next refresh of a
+//                       display at that rate (Xvfb refuses swap control)
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs,
@@ -57,6 +62,7 @@
 //                       PATH = R", "mp3 vbmp3_play = R").
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -166,6 +172,7 @@ public:
 
     void WriteSave(const SaveData& save) override;
     void ReportErrors() override;
+    void PaceTurn() override;
 
 private:
     void Run(const std::string& command);
@@ -173,6 +180,8 @@ private:
     SeamPlay& play_;
     Control control_;
     std::function<int()> current_;
+    std::chrono::steady_clock::time_point epoch_;  // a refresh of the emulated display
+    std::chrono::nanoseconds refresh_{0};          // its period; 0: the swap does not wait
 };
 
 // Logs the sound-effect commands and, with the recording player, the MP3

@@ -38,10 +38,11 @@ SeamRun::~SeamRun() {
     if (game_ && !ended_) game_->Kill();
 }
 
-bool SeamRun::Start(std::map<std::string, std::string> env) {
+bool SeamRun::Start(std::map<std::string, std::string> env, const std::vector<std::string>& args) {
     if (murlo_test::EnsureXvfb().empty()) return false;
     murlo_test::ChildProcess::Options options;
     options.argv = {MURLO_SEAM_PROGRAM};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.cwd = dir_.path();
     options.env = {{"SDL_VIDEODRIVER", "x11"},
                    {"SDL_AUDIODRIVER", "dummy"},

@@ -28,9 +28,9 @@ public:
     const murlo_test::TempDir& Dir() const { return dir_; }
     std::string SavePath() const { return dir_ / "savedata.dat"; }
 
-    // Starts the program; `env` adds to SDL_VIDEODRIVER=x11 and
-    // SDL_AUDIODRIVER=dummy (which it may replace).
-    bool Start(std::map<std::string, std::string> env = {});
+    // Starts the program with the command-line words `args`; `env` adds to
+    // SDL_VIDEODRIVER=x11 and SDL_AUDIODRIVER=dummy (which it may replace).
+    bool Start(std::map<std::string, std::string> env = {}, const std::vector<std::string>& args = {});
     bool Started() const { return game_ != nullptr && game_->started(); }
 
     // The first log line from line `from` on that contains `text`; "" when
