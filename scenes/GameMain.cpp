@@ -9,6 +9,7 @@
 #include "actors/Bullet.h"
 #include "actors/Enemy.h"
 #include "dungeon/DungeonFloor.h"
+#include "platform/PointerGrab.h"
 #include "scenes/PlayHud.h"
 #include "scenes/SceneImage.h"
 #include "scenes/SceneMusic.h"
@@ -274,6 +275,8 @@ void GameMain::Lighting() {
 
 void GameMain::Finalize() {
     if (!initialized) return;
+    // Leaving play, for any scene or for good, lets the pointer go.
+    UpdatePointerGrab(false);
     hud.Finalize();
     overlay.Finalize();
     for (SDL_Surface*& icon : roundIcons) FreeSceneImage(&icon);
@@ -413,6 +416,8 @@ int GameMain::Action(int current, const PlayInput& input) {
     // A quit request of this turn wins over the end of the death fade.
     if (state.life < 0 && next == SCENE_PLAY) next = SCENE_TITLE;
     if (next != SCENE_PLAY) state.kills += enemy->Clear();
+    // The mouse looks around whenever the filter lets it through.
+    UpdatePointerGrab(next == SCENE_PLAY && !InputFiltered(state, state.paused != 0));
     return next;
 }
 

@@ -12,6 +12,7 @@
 
 #include "actors/Enemy.h"
 #include "actors/EnemyProbe.h"
+#include "platform/PointerGrab.h"
 #include "platform/SoundCommand.h"
 #include "scenes/PlayProbe.h"
 #include "shell/SceneIds.h"
@@ -191,10 +192,11 @@ void SeamPlay::getKillData(int* total, int* kills) {
 }
 
 std::string SeamPlay::Describe() {
-    if (!playing_) return "not playing";
+    if (!playing_) return std::string("not playing grab ") + (PointerGrabbed() ? "1" : "0");
     const PlayState& st = GameMainProbe::State(play_);
     return "paused " + std::to_string(st.paused) + " lock " + std::to_string(st.eventLock) + " flags " +
-           std::to_string(st.flags) + " filtered " + std::to_string(InputFiltered(st, st.paused != 0) ? 1 : 0);
+           std::to_string(st.flags) + " filtered " + std::to_string(InputFiltered(st, st.paused != 0) ? 1 : 0) +
+           " grab " + std::to_string(PointerGrabbed() ? 1 : 0) + " yaw " + std::to_string(st.yaw);
 }
 
 void SeamPlay::EndRun(int total, int kills) {

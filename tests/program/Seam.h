@@ -49,9 +49,10 @@
 //                         state                 logs "state STATE"
 //                         clock                 logs "clock MS": SDL's millisecond
 //                                               ticks
-//                       STATE: "paused P lock L flags F filtered 0|1" while
-//                       playing (filtered: keys and the mouse are dropped),
-//                       else "not playing"
+//                       STATE: "paused P lock L flags F filtered 0|1 grab 0|1
+//                       yaw DEGREES" while playing (filtered: keys and the
+//                       mouse are dropped; grab: the pointer is held in the
+//                       window), else "not playing grab 0|1"
 //   MURLO_SEAM_REFRESH  HZ: with "vsync", swap control is granted at HZ: each
 //                       turn's buffer swap waits for the next refresh of a
 //                       display at that rate (Xvfb refuses swap control)

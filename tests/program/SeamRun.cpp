@@ -119,6 +119,16 @@ bool SeamRun::Click(int x, int y) {
 
 bool SeamRun::Close() { return FindWindow() && murlo_test::SendWindowClose(window_); }
 
+bool SeamRun::Flick(int dx, int dy) {
+    if (!FindWindow()) return false;
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"xdotool", "mousemove", "--window", window_, "400", "300", "sleep", "0.1",
+                    "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)};
+    return murlo_test::RunCommand(options, 20s) == 0;
+}
+
+std::string SeamRun::WindowId() { return FindWindow() ? window_ : ""; }
+
 bool SeamRun::Signal(int signal) { return game_ && !Ended() && kill(game_->pid(), signal) == 0; }
 
 scene_test::Picture SeamRun::Screenshot() {

@@ -51,6 +51,11 @@ public:
     bool Key(const std::string& key);
     bool Click(int x, int y);
     bool Close();
+    // The pointer put at the window's centre, then moved by (dx, dy) in one
+    // motion, as a fast flick of the mouse does.
+    bool Flick(int dx, int dy);
+    // The game's window as FindWindow gives it; "" when it has none.
+    std::string WindowId();
     // A signal to the program, as the system sends it (SIGTERM at shutdown).
     bool Signal(int signal);
     scene_test::Picture Screenshot();
