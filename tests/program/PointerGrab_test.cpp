@@ -15,44 +15,32 @@ namespace {
 using namespace std::chrono_literals;
 using seam_test::SeamRun;
 
-// Asks for the play state until it holds `text` (the seam's STATE).
-bool AwaitState(SeamRun& run, const std::string& text) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const size_t from = run.LogLines().size();
-        if (!run.Command("state")) return false;
-        if (run.WaitLog(" state ", 5s, from).find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
 // The view's yaw in the play state; -1 when none is told.
 float Yaw(SeamRun& run) {
-    const size_t from = run.LogLines().size();
-    if (!run.Command("state")) return -1;
-    const std::string line = run.WaitLog(" state ", 5s, from);
+    const std::string line = run.State();
     const size_t at = line.find(" yaw ");
     return at == std::string::npos ? -1 : std::stof(line.substr(at + 5));
 }
 
 // Flicks of 500 and 400 pixels from the centre, each far past an edge of
-// the 800 x 600 window: the pointer stays inside, and the view turns with
-// every flick that has a sideways part.
+// the 800 x 600 window: the pointer stays inside, and the mouse still
+// turns the view after it.
 void FlicksStayInside(SeamRun& run) {
     const struct {
         int dx, dy;
     } flicks[] = {{500, 0}, {-500, 0}, {0, 400}, {0, -400}, {500, 400}};
     for (const auto& f : flicks) {
         SCOPED_TRACE(testing::Message() << "a flick of " << f.dx << ", " << f.dy);
-        const float before = Yaw(run);
-        ASSERT_GE(before, 0);
         ASSERT_TRUE(run.Flick(f.dx, f.dy));
         std::this_thread::sleep_for(200ms);
         murlo_test::PointerPlace place;
         ASSERT_TRUE(murlo_test::PointerInWindow(run.WindowId(), &place));
         EXPECT_TRUE(place.inside) << "the pointer is at " << place.x << ", " << place.y;
-        if (f.dx != 0) {
-            EXPECT_NE(Yaw(run), before) << "the flick turned the view";
-        }
+        const float before = Yaw(run);
+        ASSERT_GE(before, 0);
+        ASSERT_TRUE(run.MovePointer(f.dx > 0 ? -30 : 30, 0));
+        std::this_thread::sleep_for(200ms);
+        EXPECT_NE(Yaw(run), before) << "the mouse still looks around";
     }
 }
 
@@ -75,33 +63,33 @@ TEST(PointerGrab, HeldWhilePlayLooksAroundAndLetGoEverywhereElse) {
              ASSERT_TRUE(run.Click(100, 550));
              ASSERT_NE(run.WaitLog("play init 0 floor 1", 20s), "");
              ASSERT_TRUE(run.Command("guard"));
-             ASSERT_TRUE(AwaitState(run, "filtered 0 grab 1"));
+             ASSERT_TRUE(run.AwaitState("filtered 0 grab 1"));
              FlicksStayInside(run);
          },
          true},
         {"paused",
          [](SeamRun& run) {
              ASSERT_TRUE(run.Key("z"));
-             ASSERT_TRUE(AwaitState(run, "paused 1"));
+             ASSERT_TRUE(run.AwaitState("paused 1"));
          },
          false},
         {"play again",
          [](SeamRun& run) {
              ASSERT_TRUE(run.Key("z"));
-             ASSERT_TRUE(AwaitState(run, "paused 0"));
+             ASSERT_TRUE(run.AwaitState("paused 0"));
              FlicksStayInside(run);
          },
          true},
         {"the stairs",
          [](SeamRun& run) {
              ASSERT_TRUE(run.Command("stairs"));
-             ASSERT_TRUE(AwaitState(run, "flags 4 "));
+             ASSERT_TRUE(run.AwaitState("flags 4 "));
          },
          false},
         {"the next floor",
          [](SeamRun& run) {
              ASSERT_NE(run.WaitLog("floor 2", 20s), "");
-             ASSERT_TRUE(AwaitState(run, "filtered 0"));
+             ASSERT_TRUE(run.AwaitState("filtered 0"));
          },
          true},
         {"the ending",
@@ -124,10 +112,10 @@ TEST(PointerGrab, HeldWhilePlayLooksAroundAndLetGoEverywhereElse) {
              const size_t from = run.LogLines().size();
              ASSERT_TRUE(run.Click(100, 550));
              ASSERT_NE(run.WaitLog("play init 0 floor 1", 20s, from), "");
-             ASSERT_TRUE(AwaitState(run, "grab 1"));
+             ASSERT_TRUE(run.AwaitState("grab 1"));
              ASSERT_TRUE(run.Command("die"));
              ASSERT_NE(run.WaitLog("dead", 10s, from), "");
-             ASSERT_TRUE(AwaitState(run, "flags 128 "));
+             ASSERT_TRUE(run.AwaitState("flags 128 "));
          },
          false},
         {"the title loading after play",

@@ -114,19 +114,6 @@ void EnterBossRoom(SeamRun& run, int floor, size_t* from, bool holdLines = false
     ASSERT_TRUE(run.Command("door"));
 }
 
-// Asks for the play state until it holds `text` (the seam's STATE).
-void AwaitState(SeamRun& run, const std::string& text, size_t* from) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        ASSERT_TRUE(run.Command("state"));
-        size_t at = 0;
-        const std::string line = run.WaitLog(" state ", 5s, *from, &at);
-        ASSERT_NE(line, "");
-        *from = at + 1;
-        if (line.find(text) != std::string::npos) return;
-    }
-    FAIL() << "the play state never showed " << text;
-}
-
 // The turn a seam log line was written in.
 int TurnOf(const std::string& line) { return std::atoi(line.c_str()); }
 
@@ -199,7 +186,7 @@ std::vector<std::pair<SequenceCase, Leave>> SequenceCases() {
          [](SeamRun& run, size_t* from) {
              StartPlay(run, 1, from);
              ASSERT_TRUE(run.Key("z"));
-             AwaitState(run, "paused 1", from);
+             ASSERT_TRUE(run.AwaitState("paused 1"));
          },
          true},
         {"stairs", 1,
@@ -245,7 +232,7 @@ std::vector<std::pair<SequenceCase, Leave>> SequenceCases() {
              ASSERT_NE(run.WaitLog(std::string("mp3 vbmp3_open ") + BossOfFloor(30).music, 30s, *from, from), "");
              ASSERT_TRUE(run.Command("killboss"));
              ASSERT_NE(run.WaitLog("mp3 vbmp3_setSoftVolume 50 50", 20s, *from, from), "");
-             AwaitState(run, "lock 1", from);
+             ASSERT_TRUE(run.AwaitState("lock 1"));
          },
          true},
     };

@@ -98,6 +98,22 @@ bool SeamRun::Send(const std::string& line) {
 
 bool SeamRun::Command(const std::string& line) { return Send(line) && !Mark().empty(); }
 
+std::string SeamRun::State() {
+    const size_t from = LogLines().size();
+    if (!Command("state")) return "";
+    return WaitLog(" state ", 5s, from);
+}
+
+bool SeamRun::AwaitState(const std::string& text, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        const std::string line = State();
+        if (line.empty()) return false;
+        if (line.find(text) != std::string::npos) return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
 bool SeamRun::FindWindow() {
     if (window_.empty()) window_ = murlo_test::FindWindow("MURLO", 20s);
     return !window_.empty();
@@ -122,8 +138,13 @@ bool SeamRun::Close() { return FindWindow() && murlo_test::SendWindowClose(windo
 bool SeamRun::Flick(int dx, int dy) {
     if (!FindWindow()) return false;
     murlo_test::ChildProcess::Options options;
-    options.argv = {"xdotool", "mousemove", "--window", window_, "400", "300", "sleep", "0.1",
-                    "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)};
+    options.argv = {"xdotool", "mousemove", "--window", window_, "400", "300", "sleep", "0.1"};
+    return murlo_test::RunCommand(options, 20s) == 0 && MovePointer(dx, dy);
+}
+
+bool SeamRun::MovePointer(int dx, int dy) {
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)};
     return murlo_test::RunCommand(options, 20s) == 0;
 }
 

@@ -44,6 +44,10 @@ public:
     bool Command(const std::string& line);
     // Sends a command without waiting for the program to take it.
     bool Send(const std::string& line);
+    // The play state as the seam tells it ("state"): the log line, or "".
+    std::string State();
+    // Asks for the state until it holds `text`; false when it never did.
+    bool AwaitState(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // A mark: the program is still turning; the line holds the scene.
     std::string Mark(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
@@ -54,6 +58,8 @@ public:
     // The pointer put at the window's centre, then moved by (dx, dy) in one
     // motion, as a fast flick of the mouse does.
     bool Flick(int dx, int dy);
+    // The pointer moved by (dx, dy) from wherever it is.
+    bool MovePointer(int dx, int dy);
     // The game's window as FindWindow gives it; "" when it has none.
     std::string WindowId();
     // A signal to the program, as the system sends it (SIGTERM at shutdown).
