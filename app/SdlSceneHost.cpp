@@ -7,7 +7,7 @@
 #include "platform/Sleep.h"
 #include "shell/FramePacing.h"
 
-SdlSceneHost::SdlSceneHost(bool vsync) : vsync_(vsync), lastTicks_(SDL_GetTicks()) {}
+SdlSceneHost::SdlSceneHost() : deadline_(SDL_GetTicks() + TURN_MILLISECONDS) {}
 
 void SdlSceneHost::WriteSave(const SaveData& save) {
     // The game goes on without its save: the player only loses progress.
@@ -39,7 +39,7 @@ void SdlSceneHost::ReportErrors() {
 }
 
 void SdlSceneHost::PaceTurn() {
-    if (vsync_) return;
-    Sleep(PaceSleepMilliseconds(lastTicks_, SDL_GetTicks()));
-    lastTicks_ = SDL_GetTicks();
+    const PaceStep step = PaceAfterTurn(deadline_, SDL_GetTicks());
+    Sleep(step.sleep);
+    deadline_ = step.deadline;
 }

@@ -1,6 +1,7 @@
 // The scene loop's host in the running game: the save file in the working
 // directory, SDL's cursor and event queue, OpenGL and SDL error reports on
-// standard error, and the sleep pacing of the turns.
+// standard error, and the pacing of the turns (shell/FramePacing.h), with
+// vertical synchronisation or without.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,8 @@
 class SdlSceneHost : public SceneLoopHost {
 public:
     // Takes the first tick the pacing measures from, so build it just before
-    // the loop runs. With `vsync` the buffer swap sets the pace instead.
-    explicit SdlSceneHost(bool vsync);
+    // the loop runs.
+    SdlSceneHost();
 
     void WriteSave(const SaveData& save) override;
     void ShowCursor(bool show) override;
@@ -20,6 +21,5 @@ public:
     void PaceTurn() override;
 
 private:
-    bool vsync_;
-    uint32_t lastTicks_;
+    uint32_t deadline_;  // when the current turn is due to end
 };

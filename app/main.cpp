@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     GameMain gameMain;
     Endrole endrole;
 
-    SdlSceneHost host(start.options.vsync);
+    SdlSceneHost host;
     SceneLoop<Title, GameMain, Endrole> loop(title, gameMain, endrole, host, start.state);
     FinalizeProgram(loop.Run());
 }

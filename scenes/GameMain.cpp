@@ -9,6 +9,7 @@
 #include "actors/Bullet.h"
 #include "actors/Enemy.h"
 #include "dungeon/DungeonFloor.h"
+#include "platform/PointerGrab.h"
 #include "scenes/PlayHud.h"
 #include "scenes/SceneImage.h"
 #include "scenes/SceneMusic.h"
@@ -268,6 +269,8 @@ void GameMain::Lighting() {
 
 void GameMain::Finalize() {
     if (!initialized) return;
+    // Leaving play, for any scene or for good, lets the pointer go.
+    UpdatePointerGrab(false);
     hud.Finalize();
     overlay.Finalize();
     for (SDL_Surface*& icon : roundIcons) FreeSceneImage(&icon);
@@ -315,11 +318,10 @@ void GameMain::getKillData(int* total, int* kills) {
 
 PlayInput GameMain::ReadInput() {
     PlayInput input;
-    bool paused = state.paused != 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         input.events.push_back(Translate(event));
-        if (InputEnds(state, input.events.back(), &paused)) break;
+        if (InputEnds(input.events.back())) break;
     }
     return input;
 }
@@ -405,8 +407,12 @@ int GameMain::Action(int current, const PlayInput& input) {
     const bool deathSilence = state.flags == FLAG_DEAD && state.timer <= 80;
     if (!deathSilence && state.bgmHold == 0 && MusicIdle()) VBMP3Wrap::vbmp3_play();
     Draw();
-    if (state.life < 0) next = SCENE_TITLE;
+    // The end of the death fade wins over the ending; a quit request of this
+    // turn wins over both.
+    if (state.life < 0 && next != SCENE_QUIT) next = SCENE_TITLE;
     if (next != SCENE_PLAY) state.kills += enemy->Clear();
+    // The mouse looks around whenever the filter lets it through.
+    UpdatePointerGrab(next == SCENE_PLAY && !InputFiltered(state, state.paused != 0));
     return next;
 }
 
@@ -573,7 +579,8 @@ int GameMain::BossDefeat(int* next) {
     }
     // The last floor: the final fade, then the ending.
     if (state.timer == 0) state.timer = FINAL_FADE_TIME;
-    if (state.timer == 1) *next = SCENE_ENDING;
+    // A quit request of this turn wins over the ending.
+    if (state.timer == 1 && *next == SCENE_PLAY) *next = SCENE_ENDING;
     Paint(FinalFadeAlpha(state.timer), 0, 0, 0);
     return 0;
 }

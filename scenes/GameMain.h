@@ -49,8 +49,8 @@ public:
     int GetFloor() { return state.floor; }
     void getKillData(int* total, int* kills);
 
-    // Reads the turn's pending events as the turn takes them: up to Esc, or
-    // up to a quit request that the filter lets through; the rest stay queued.
+    // Reads the turn's pending events as the turn takes them: up to Esc or
+    // a quit request; the rest stay queued.
     PlayInput ReadInput();
 
 private:

@@ -49,16 +49,18 @@ bool InputFiltered(const PlayState& s, bool paused) {
     return paused || s.eventLock != 0 || s.flags == FLAG_DEAD || (s.flags & FLAG_STAIRS) != 0;
 }
 
-bool InputEnds(const PlayState& s, const InputEvent& event, bool* paused) {
-    if (event.kind == INPUT_KEY_DOWN && event.code == KEY_ESCAPE) return true;
-    if (event.kind == INPUT_KEY_DOWN && event.code == KEY_Z) *paused = !*paused;
-    return event.kind == INPUT_QUIT && !InputFiltered(s, *paused);
+bool InputEnds(const InputEvent& event) {
+    return (event.kind == INPUT_KEY_DOWN && event.code == KEY_ESCAPE) || event.kind == INPUT_QUIT;
 }
 
 int ApplyInput(PlayState& s, const PlayInput& input, int current, PlayEffects* fx) {
     int next = current;
     for (const InputEvent& e : input.events) {
         if (e.kind == INPUT_KEY_DOWN && e.code == KEY_ESCAPE) return SCENE_TITLE;
+        if (e.kind == INPUT_QUIT) {
+            next = SCENE_QUIT;
+            break;
+        }
         if (e.kind == INPUT_KEY_DOWN && e.code == KEY_Z) s.paused = !s.paused;
         if (s.paused) {
             fx->warp = true;
@@ -94,13 +96,9 @@ int ApplyInput(PlayState& s, const PlayInput& input, int current, PlayEffects* f
                 if (e.code == BUTTON_LEFT) Trigger(s, fx);
                 if (e.code == BUTTON_RIGHT) ReloadRequest(s, fx);
                 break;
-            case INPUT_QUIT:
-                next = SCENE_QUIT;
-                break;
             default:
                 break;
         }
-        if (next == SCENE_QUIT) break;
     }
     if (s.flags & FLAG_STAIRS) s.forward = s.strafe = 0;
     return next;

@@ -134,16 +134,17 @@ struct InputEvent {
     int x = 0, y = 0, xrel = 0, yrel = 0;  // a motion as SDL reports it
 };
 // The turn's events, in the order they arrived. Reading stops at Esc and
-// at a quit request that passes the filter, as the turn does.
+// at a quit request, as the turn does.
 struct PlayInput {
     std::vector<InputEvent> events;
 };
 
-// Whether the filter drops an event: paused, locked, dead or on the stairs.
+// Whether the filter drops the keyboard and the mouse: paused, locked,
+// dead or on the stairs. A quit request is never filtered.
 bool InputFiltered(const PlayState& s, bool paused);
-// Whether reading the turn's events ends after `event`; *paused follows
-// the pause key through the turn.
-bool InputEnds(const PlayState& s, const InputEvent& event, bool* paused);
+// Whether reading the turn's events ends after `event`: at Esc and at a
+// quit request, in every state.
+bool InputEnds(const InputEvent& event);
 
 // What a turn's rules ask the scene to do.
 struct PlayerShot {
@@ -164,7 +165,9 @@ struct PlayEffects {
 };
 
 // Step 1: every event of the turn. Returns the next scene id: `current`,
-// SCENE_TITLE at Esc (no later step runs) or SCENE_QUIT.
+// SCENE_TITLE at Esc (no later step runs) or SCENE_QUIT at a quit request,
+// which the filter never holds back: the player who closes the window while
+// paused, dead, on the stairs or while a boss speaks still quits.
 int ApplyInput(PlayState& s, const PlayInput& input, int current, PlayEffects* fx);
 
 // The parts of the event step, each for one event.

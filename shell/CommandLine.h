@@ -5,7 +5,7 @@
 #include <cstdio>
 
 struct CommandLine {
-    bool vsync = false;  // "vsync": swap control on, sleep pacing off
+    bool vsync = false;  // "vsync": swap control asked for; the pace stays the game's
 };
 
 // Reads every argument after the program name, in order, each compared

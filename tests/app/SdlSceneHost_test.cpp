@@ -78,7 +78,7 @@ TEST_F(SdlSceneHostEvents, TheDiscardKeepsOneQuitRequestAndDropsEverythingElse) 
         {"two closes", {QUIT, KEY, QUIT}, {SDL_QUIT}},
         {"SIGTERM", {BUTTON, SIGTERM_RAISED, KEY}, {SDL_QUIT}},
     };
-    SdlSceneHost host(false);
+    SdlSceneHost host;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (Pending p : c.pending) Queue(p);

@@ -1,10 +1,13 @@
-// Leaving the title and the ending every way the player can: Esc, the
-// window's close and the ending's last click. Each ends cleanly with the
-// status the shell gives and leaves the save the scene loop promises.
+// Leaving the title, the ending and play's sequences every way the player
+// can: Esc, the window's close, SIGTERM and SIGINT, and the ending's last
+// click. Each ends cleanly with the status the shell gives and leaves the
+// save the scene loop promises.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cstdlib>
 #include <functional>
-#include <thread>
 
 #include "SeamRun.h"
 #include "scenes/PlayRules.h"
@@ -99,36 +102,48 @@ void StartPlay(SeamRun& run, int floor, size_t* from) {
 }
 
 // Down the stairs onto the boss floor after `floor` and through its door.
-void EnterBossRoom(SeamRun& run, int floor, size_t* from) {
+// With `holdLines` the recording player ends no track by itself from then
+// on, so the boss's first line lasts until the test is done.
+void EnterBossRoom(SeamRun& run, int floor, size_t* from, bool holdLines = false) {
     StartPlay(run, floor, from);
     ASSERT_TRUE(run.Command("stairs"));
     ASSERT_NE(run.WaitLog("floor " + std::to_string(floor + 1), 20s, *from, from), "");
+    if (holdLines) {
+        ASSERT_TRUE(run.Command("tracks 0"));
+    }
     ASSERT_TRUE(run.Command("door"));
 }
+
+// The turn a seam log line was written in.
+int TurnOf(const std::string& line) { return std::atoi(line.c_str()); }
 
 struct SequenceCase {
     const char* name;
     int floor;             // the floor saved at the start (1: a new game)
     // Brings play into the sequence; returns with the sequence running.
     std::function<void(SeamRun&, size_t*)> enter;
-    bool closeDropped;     // the sequence locks input: a close request is lost
-    std::string goesOn;    // a log line that shows the game went on after the dropped close
+    bool filtered;         // the sequence drops the keyboard and the mouse
 };
 
-class Sequences : public testing::TestWithParam<std::pair<SequenceCase, bool>> {};
+// How the player leaves: Esc, or a quit request as a window manager or the
+// system sends it.
+enum Leave { ESC, CLOSE, TERM, INTERRUPT };
+
+class Sequences : public testing::TestWithParam<std::pair<SequenceCase, Leave>> {};
 
 // Esc returns to the title from every sequence, saving the floor (a boss
-// floor as the one before); a close quits with 0 and saves nothing, except
-// where the sequence drops it: then the game goes on and a later close quits.
-TEST_P(Sequences, EscReturnsToTheTitleAndCloseQuitsOrIsDropped) {
+// floor as the one before). A quit request ends the program from every
+// sequence, those that drop all other input included, on the very next
+// turn, with status 0 and nothing saved.
+TEST_P(Sequences, EscReturnsToTheTitleAndAQuitRequestQuitsOnTheNextTurn) {
     const SequenceCase& c = GetParam().first;
-    const bool esc = GetParam().second;
+    const Leave leave = GetParam().second;
     SeamRun run;
     size_t from = 0;
     c.enter(run, &from);
     if (testing::Test::HasFatalFailure()) return;
     const std::string atStart = SaveRecord(c.floor, 0, 0, false);
-    if (esc) {
+    if (leave == ESC) {
         ASSERT_TRUE(run.Key("Escape"));
         ASSERT_NE(run.WaitLog("play action 1", 20s, from, &from), "");
         std::string saved = run.WaitLog("save ", 10s, from);
@@ -143,16 +158,17 @@ TEST_P(Sequences, EscReturnsToTheTitleAndCloseQuitsOrIsDropped) {
         EXPECT_EQ(murlo_test::ReadFile(run.SavePath()).substr(0, 4), SaveRecord(c.floor, 0, 0, false).substr(0, 4));
         return;
     }
-    ASSERT_TRUE(run.Close());
-    if (c.closeDropped) {
-        ASSERT_NE(run.WaitLog(c.goesOn, 30s, from, &from), "") << "the game goes on after the dropped close";
-        ASSERT_NE(run.Mark(), "");
-        EXPECT_FALSE(run.Ended());
-        // Out of the sequence, a close quits.
-        for (int attempt = 0; attempt < 10 && !run.Ended(); ++attempt) {
-            run.Close();
-            std::this_thread::sleep_for(1s);
-        }
+    // The loop stands still between two turns until the request is pending.
+    ASSERT_TRUE(run.Send("hold turn"));
+    size_t held = 0;
+    const std::string hold = run.WaitLog("turn holds", 20s, from, &held);
+    ASSERT_NE(hold, "");
+    EXPECT_NE(hold.find(c.filtered ? "filtered 1" : "filtered 0"), std::string::npos) << hold;
+    ASSERT_TRUE(leave == CLOSE ? run.Close() : run.Signal(leave == TERM ? SIGTERM : SIGINT));
+    const std::string quit = run.WaitLog("play action 99", 10s, held);
+    EXPECT_NE(quit, "") << "the request was dropped";
+    if (!quit.empty()) {
+        EXPECT_EQ(TurnOf(quit), TurnOf(hold) + 1) << quit;
     }
     const int status = run.Wait(20s);
     EXPECT_EQ(status, 0) << run.Stdout();
@@ -160,26 +176,32 @@ TEST_P(Sequences, EscReturnsToTheTitleAndCloseQuitsOrIsDropped) {
         std::vector<std::string> lines = run.LogLines();
         for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i) std::printf("%s\n", lines[i].c_str());
     }
-    if (!c.closeDropped) {
-        EXPECT_EQ(murlo_test::ReadFile(run.SavePath()), atStart) << "a close saves nothing";
-    }
+    EXPECT_EQ(run.WaitLog("save ", 0ms, held), "") << "a quit saves nothing";
+    EXPECT_EQ(murlo_test::ReadFile(run.SavePath()), atStart) << "a quit saves nothing";
 }
 
-std::vector<std::pair<SequenceCase, bool>> SequenceCases() {
+std::vector<std::pair<SequenceCase, Leave>> SequenceCases() {
     const SequenceCase cases[] = {
+        {"paused", 1,
+         [](SeamRun& run, size_t* from) {
+             StartPlay(run, 1, from);
+             ASSERT_TRUE(run.Key("z"));
+             ASSERT_TRUE(run.AwaitState("paused 1"));
+         },
+         true},
         {"stairs", 1,
          [](SeamRun& run, size_t* from) {
              StartPlay(run, 1, from);
              ASSERT_TRUE(run.Command("stairs"));
              ASSERT_NE(run.WaitLog("se play downstairs", 10s, *from, from), "");
          },
-         true, "floor 2"},
+         true},
         {"boss_lines", 9,
          [](SeamRun& run, size_t* from) {
-             EnterBossRoom(run, 9, from);
+             EnterBossRoom(run, 9, from, true);
              ASSERT_NE(run.WaitLog("mp3 vbmp3_open " + BossVoicePath(1, 1), 20s, *from, from), "");
          },
-         true, "mp3 vbmp3_open " + BossVoicePath(1, 2)},
+         true},
         {"collapse", 9,
          [](SeamRun& run, size_t* from) {
              EnterBossRoom(run, 9, from);
@@ -187,33 +209,43 @@ std::vector<std::pair<SequenceCase, bool>> SequenceCases() {
              ASSERT_TRUE(run.Command("killboss"));
              ASSERT_NE(run.WaitLog("mp3 vbmp3_setSoftVolume 50 50", 10s, *from, from), "");
          },
-         false, ""},
+         false},
+        {"closing_lines", 19,
+         [](SeamRun& run, size_t* from) {
+             EnterBossRoom(run, 19, from);
+             ASSERT_NE(run.WaitLog(std::string("mp3 vbmp3_open ") + BossOfFloor(20).music, 30s, *from, from), "");
+             ASSERT_TRUE(run.Command("tracks 0"));
+             ASSERT_TRUE(run.Command("killboss"));
+             ASSERT_NE(run.WaitLog("mp3 vbmp3_open " + BossVoicePath(2, 3), 30s, *from, from), "");
+         },
+         true},
         {"death", 1,
          [](SeamRun& run, size_t* from) {
              StartPlay(run, 1, from);
              ASSERT_TRUE(run.Command("die"));
              ASSERT_NE(run.WaitLog("dead", 10s, *from, from), "");
          },
-         true, "play action 1"},
+         true},
         {"final_flash", 29,
          [](SeamRun& run, size_t* from) {
              EnterBossRoom(run, 29, from);
              ASSERT_NE(run.WaitLog(std::string("mp3 vbmp3_open ") + BossOfFloor(30).music, 30s, *from, from), "");
              ASSERT_TRUE(run.Command("killboss"));
              ASSERT_NE(run.WaitLog("mp3 vbmp3_setSoftVolume 50 50", 20s, *from, from), "");
+             ASSERT_TRUE(run.AwaitState("lock 1"));
          },
-         true, "ending init 0"},
+         true},
     };
-    std::vector<std::pair<SequenceCase, bool>> all;
+    std::vector<std::pair<SequenceCase, Leave>> all;
     for (const SequenceCase& c : cases) {
-        all.push_back({c, true});
-        all.push_back({c, false});
+        for (Leave leave : {ESC, CLOSE, TERM, INTERRUPT}) all.push_back({c, leave});
     }
     return all;
 }
 
-std::string SequenceName(const testing::TestParamInfo<std::pair<SequenceCase, bool>>& info) {
-    return std::string(info.param.first.name) + (info.param.second ? "_esc" : "_close");
+std::string SequenceName(const testing::TestParamInfo<std::pair<SequenceCase, Leave>>& info) {
+    static const char* const ways[] = {"esc", "close", "sigterm", "sigint"};
+    return std::string(info.param.first.name) + "_" + ways[info.param.second];
 }
 
 INSTANTIATE_TEST_SUITE_P(Play, Sequences, testing::ValuesIn(SequenceCases()), SequenceName);

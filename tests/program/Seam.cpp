@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 
 #include "actors/Enemy.h"
 #include "actors/EnemyProbe.h"
+#include "platform/PointerGrab.h"
 #include "platform/SoundCommand.h"
 #include "scenes/PlayProbe.h"
 #include "shell/SceneIds.h"
@@ -51,12 +53,16 @@ size_t g_mp3Seen = 0;
 
 std::string g_hold;  // the scene whose next start lasts until a quit request
 
-// The end of a held start: the scene has loaded, the loop has not yet
-// discarded what came meanwhile.
-void HoldStart(const std::string& scene) {
-    if (g_hold != scene) return;
+// Whether the control file asked to hold `what` ("title", "play", "ending"
+// or "turn"); each request holds once.
+bool HoldDue(const std::string& what) {
+    if (g_hold != what) return false;
     g_hold.clear();
-    Log::Line(scene + " init holds");
+    return true;
+}
+
+// Lasts until a quit request is pending, 20 s at most.
+void HoldUntilQuit() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     SDL_Event pending;
     do {
@@ -64,6 +70,14 @@ void HoldStart(const std::string& scene) {
         if (SDL_PeepEvents(&pending, 1, SDL_PEEKEVENT, SDL_QUITMASK) > 0) return;
         SDL_Delay(5);
     } while (std::chrono::steady_clock::now() < deadline);
+}
+
+// The end of a held start: the scene has loaded, the loop has not yet
+// discarded what came meanwhile.
+void HoldStart(const std::string& scene) {
+    if (!HoldDue(scene)) return;
+    Log::Line(scene + " init holds");
+    HoldUntilQuit();
 }
 
 }  // namespace
@@ -183,6 +197,14 @@ void SeamPlay::getKillData(int* total, int* kills) {
         *total = total_;
         *kills = kills_;
     }
+}
+
+std::string SeamPlay::Describe() {
+    if (!playing_) return std::string("not playing grab ") + (PointerGrabbed() ? "1" : "0");
+    const PlayState& st = GameMainProbe::State(play_);
+    return "paused " + std::to_string(st.paused) + " lock " + std::to_string(st.eventLock) + " flags " +
+           std::to_string(st.flags) + " filtered " + std::to_string(InputFiltered(st, st.paused != 0) ? 1 : 0) +
+           " grab " + std::to_string(PointerGrabbed() ? 1 : 0) + " yaw " + std::to_string(st.yaw);
 }
 
 void SeamPlay::EndRun(int total, int kills) {
@@ -342,7 +364,21 @@ int SeamEnding::Action(int current) {
 }
 
 Host::Host(bool vsync, SeamPlay& play, const char* controlPath)
-    : SdlSceneHost(vsync), play_(play), control_(controlPath) {}
+    : play_(play), control_(controlPath), epoch_(std::chrono::steady_clock::now()) {
+    const char* hz = std::getenv("MURLO_SEAM_REFRESH");
+    const long rate = hz != nullptr ? std::atol(hz) : 0;
+    // Only a program that asked for swap control gets it.
+    if (vsync && rate > 0) refresh_ = std::chrono::nanoseconds(1000000000L / rate);
+}
+
+void Host::PaceTurn() {
+    if (refresh_.count() > 0) {
+        // The turn's buffer swap, just done, waits for the display's next refresh.
+        const std::chrono::nanoseconds since = std::chrono::steady_clock::now() - epoch_;
+        std::this_thread::sleep_until(epoch_ + (since / refresh_ + 1) * refresh_);
+    }
+    SdlSceneHost::PaceTurn();
+}
 
 void Host::WriteSave(const SaveData& save) {
     SdlSceneHost::WriteSave(save);
@@ -361,6 +397,11 @@ void Host::ReportErrors() {
     SdlSceneHost::ReportErrors();
     LogSounds();
     for (const std::string& command : control_.NewLines()) Run(command);
+    if (HoldDue("turn")) {
+        // The next turn starts in the state described, with the request pending.
+        Log::Line("turn holds " + play_.Describe());
+        HoldUntilQuit();
+    }
     ++Log::turn;
 }
 
@@ -376,6 +417,10 @@ void Host::Run(const std::string& command) {
         int total = 0, kills = 0;
         in >> total >> kills;
         play_.EndRun(total, kills);
+    } else if (word == "clock") {
+        Log::Line("clock " + std::to_string(SDL_GetTicks()));
+    } else if (word == "state") {
+        Log::Line("state " + play_.Describe());
     } else if (word == "hold") {
         in >> g_hold;
     } else if (word == "tracks") {

@@ -45,6 +45,20 @@
 //                                               holds" and lasts until a quit
 //                                               request is pending (20 s at
 //                                               most): a close while it loads
+//                         hold turn             the end of this turn logs "turn
+//                                               holds STATE" and lasts until a
+//                                               quit request is pending (20 s
+//                                               at most): the next turn finds it
+//                         state                 logs "state STATE"
+//                         clock                 logs "clock MS": SDL's millisecond
+//                                               ticks
+//                       STATE: "paused P lock L flags F filtered 0|1 grab 0|1
+//                       yaw DEGREES" while playing (filtered: keys and the
+//                       mouse are dropped; grab: the pointer is held in the
+//                       window), else "not playing grab 0|1"
+//   MURLO_SEAM_REFRESH  HZ: with "vsync", swap control is granted at HZ: each
+//                       turn's buffer swap waits for the next refresh of a
+//                       display at that rate (Xvfb refuses swap control)
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs,
@@ -53,6 +67,7 @@
 //                       vbmp3_setSoftVolume L R = R").
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -114,6 +129,8 @@ public:
     void EndRun(int total, int kills);
     // The other play commands; false when the scene cannot take it now.
     bool Run(const std::string& command);
+    // The state of the play scene's input filter (STATE above).
+    std::string Describe();
 
 private:
     // Floor control and the random input of one soak turn.
@@ -160,6 +177,7 @@ public:
 
     void WriteSave(const SaveData& save) override;
     void ReportErrors() override;
+    void PaceTurn() override;
 
 private:
     void Run(const std::string& command);
@@ -167,6 +185,8 @@ private:
     SeamPlay& play_;
     Control control_;
     std::function<int()> current_;
+    std::chrono::steady_clock::time_point epoch_;  // a refresh of the emulated display
+    std::chrono::nanoseconds refresh_{0};          // its period; 0: the swap does not wait
 };
 
 // Logs the sound-effect commands and, with the recording player, the MP3

@@ -38,10 +38,11 @@ SeamRun::~SeamRun() {
     if (game_ && !ended_) game_->Kill();
 }
 
-bool SeamRun::Start(std::map<std::string, std::string> env) {
+bool SeamRun::Start(std::map<std::string, std::string> env, const std::vector<std::string>& args) {
     if (murlo_test::EnsureXvfb().empty()) return false;
     murlo_test::ChildProcess::Options options;
     options.argv = {MURLO_SEAM_PROGRAM};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.cwd = dir_.path();
     options.env = {{"SDL_VIDEODRIVER", "x11"},
                    {"SDL_AUDIODRIVER", "dummy"},
@@ -89,9 +90,28 @@ std::string SeamRun::Mark(std::chrono::milliseconds timeout) {
     return WaitLog("mark " + name + " ", timeout);
 }
 
-bool SeamRun::Command(const std::string& line) {
-    std::ofstream(logs_ / "control", std::ios::app) << line << "\n";
-    return !Mark().empty();
+bool SeamRun::Send(const std::string& line) {
+    std::ofstream control(logs_ / "control", std::ios::app);
+    control << line << "\n";
+    return static_cast<bool>(control.flush());
+}
+
+bool SeamRun::Command(const std::string& line) { return Send(line) && !Mark().empty(); }
+
+std::string SeamRun::State() {
+    const size_t from = LogLines().size();
+    if (!Command("state")) return "";
+    return WaitLog(" state ", 5s, from);
+}
+
+bool SeamRun::AwaitState(const std::string& text, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+        const std::string line = State();
+        if (line.empty()) return false;
+        if (line.find(text) != std::string::npos) return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
 }
 
 bool SeamRun::FindWindow() {
@@ -114,6 +134,21 @@ bool SeamRun::Click(int x, int y) {
 }
 
 bool SeamRun::Close() { return FindWindow() && murlo_test::SendWindowClose(window_); }
+
+bool SeamRun::Flick(int dx, int dy) {
+    if (!FindWindow()) return false;
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"xdotool", "mousemove", "--window", window_, "400", "300", "sleep", "0.1"};
+    return murlo_test::RunCommand(options, 20s) == 0 && MovePointer(dx, dy);
+}
+
+bool SeamRun::MovePointer(int dx, int dy) {
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)};
+    return murlo_test::RunCommand(options, 20s) == 0;
+}
+
+std::string SeamRun::WindowId() { return FindWindow() ? window_ : ""; }
 
 bool SeamRun::Signal(int signal) { return game_ && !Ended() && kill(game_->pid(), signal) == 0; }
 

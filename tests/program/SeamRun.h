@@ -28,9 +28,9 @@ public:
     const murlo_test::TempDir& Dir() const { return dir_; }
     std::string SavePath() const { return dir_ / "savedata.dat"; }
 
-    // Starts the program; `env` adds to SDL_VIDEODRIVER=x11 and
-    // SDL_AUDIODRIVER=dummy (which it may replace).
-    bool Start(std::map<std::string, std::string> env = {});
+    // Starts the program with the command-line words `args`; `env` adds to
+    // SDL_VIDEODRIVER=x11 and SDL_AUDIODRIVER=dummy (which it may replace).
+    bool Start(std::map<std::string, std::string> env = {}, const std::vector<std::string>& args = {});
     bool Started() const { return game_ != nullptr && game_->started(); }
 
     // The first log line from line `from` on that contains `text`; "" when
@@ -42,6 +42,12 @@ public:
     // Sends a command and waits for a mark after it: true once the program
     // has taken it, turning on.
     bool Command(const std::string& line);
+    // Sends a command without waiting for the program to take it.
+    bool Send(const std::string& line);
+    // The play state as the seam tells it ("state"): the log line, or "".
+    std::string State();
+    // Asks for the state until it holds `text`; false when it never did.
+    bool AwaitState(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(30));
     // A mark: the program is still turning; the line holds the scene.
     std::string Mark(std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
@@ -49,6 +55,13 @@ public:
     bool Key(const std::string& key);
     bool Click(int x, int y);
     bool Close();
+    // The pointer put at the window's centre, then moved by (dx, dy) in one
+    // motion, as a fast flick of the mouse does.
+    bool Flick(int dx, int dy);
+    // The pointer moved by (dx, dy) from wherever it is.
+    bool MovePointer(int dx, int dy);
+    // The game's window as FindWindow gives it; "" when it has none.
+    std::string WindowId();
     // A signal to the program, as the system sends it (SIGTERM at shutdown).
     bool Signal(int signal);
     scene_test::Picture Screenshot();

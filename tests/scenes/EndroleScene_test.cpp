@@ -81,7 +81,7 @@ TEST_F(EndroleWindow, EnteredFromTheLoopTurnsPagesOnClicksAndSavesTheUnlock) {
     play.total = 50;
     play.kills = 45;
     Endrole ending;
-    SdlSceneHost host(false);
+    SdlSceneHost host;
     RunState state;
     state.floor = 29;
     state.continueAvailable = true;

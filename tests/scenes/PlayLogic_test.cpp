@@ -340,21 +340,22 @@ TEST(PlayInputRules, KeysWalkAndTheFilterDropsInputWhilePausedLockedDeadOrOnTheS
     // Esc ends the turn at once, in any state; a quit ends the reading.
     PlayState dead;
     dead.flags = FLAG_DEAD;
-    in.events = {Key(INPUT_QUIT, 0), Key(INPUT_KEY_DOWN, KEY_ESCAPE), Key(INPUT_KEY_DOWN, KEY_W)};
+    in.events = {Key(INPUT_KEY_DOWN, KEY_ESCAPE), Key(INPUT_QUIT, 0), Key(INPUT_KEY_DOWN, KEY_W)};
     EXPECT_EQ(ApplyInput(dead, in, SCENE_PLAY, &fx), SCENE_TITLE);
     EXPECT_EQ(dead.forward, 0);
 
+    // The filter holds back the keyboard and the mouse, never a quit request.
     const struct {
         const char* what;
         int flags, eventLock, paused;
-        bool quits;
+        bool filtered;
     } filters[] = {
-        {"free", 0, 0, 0, true},
-        {"paused", 0, 0, 1, false},
-        {"boss talk", 0, 1, 0, false},
-        {"dead", FLAG_DEAD, 0, 0, false},
-        {"stairs", FLAG_STAIRS, 0, 0, false},
-        {"reloading", FLAG_RELOAD, 0, 0, true},
+        {"free", 0, 0, 0, false},
+        {"paused", 0, 0, 1, true},
+        {"boss talk", 0, 1, 0, true},
+        {"dead", FLAG_DEAD, 0, 0, true},
+        {"stairs", FLAG_STAIRS, 0, 0, true},
+        {"reloading", FLAG_RELOAD, 0, 0, false},
     };
     for (const auto& f : filters) {
         SCOPED_TRACE(f.what);
@@ -362,14 +363,17 @@ TEST(PlayInputRules, KeysWalkAndTheFilterDropsInputWhilePausedLockedDeadOrOnTheS
         t.flags = f.flags;
         t.eventLock = f.eventLock;
         t.paused = f.paused;
-        bool paused = t.paused != 0;
-        EXPECT_EQ(InputEnds(t, Key(INPUT_QUIT, 0), &paused), f.quits);
-        in.events = {Key(INPUT_KEY_DOWN, KEY_A), Key(INPUT_QUIT, 0)};
+        EXPECT_EQ(InputFiltered(t, t.paused != 0), f.filtered);
+        EXPECT_TRUE(InputEnds(Key(INPUT_QUIT, 0)));
+        in.events = {Key(INPUT_KEY_DOWN, KEY_A), Key(INPUT_QUIT, 0), Key(INPUT_KEY_DOWN, KEY_W)};
         PlayEffects e;
-        EXPECT_EQ(ApplyInput(t, in, SCENE_PLAY, &e), f.quits ? SCENE_QUIT : SCENE_PLAY);
-        EXPECT_EQ(t.strafe != 0, f.quits);
-        EXPECT_EQ(e.warp, !f.quits);
+        EXPECT_EQ(ApplyInput(t, in, SCENE_PLAY, &e), SCENE_QUIT);
+        EXPECT_EQ(t.strafe != 0, !f.filtered);
+        EXPECT_EQ(t.forward, 0) << "nothing after the quit request is read";
+        EXPECT_EQ(e.warp, f.filtered);
     }
+    EXPECT_FALSE(InputEnds(Key(INPUT_KEY_DOWN, KEY_Z)));
+    EXPECT_FALSE(InputEnds(Key(INPUT_OTHER, 0)));
 }
 
 TEST(PlayInputRules, PauseAndTheBossFreezeAreKeptApart) {
@@ -390,8 +394,7 @@ TEST(PlayInputRules, PauseAndTheBossFreezeAreKeptApart) {
     ApplyInput(p, z, SCENE_PLAY, &fx);
     p.frozen = 0;
     EXPECT_EQ(p.paused, 1);
-    bool paused = true;
-    EXPECT_FALSE(InputEnds(p, Key(INPUT_QUIT, 0), &paused));
+    EXPECT_TRUE(InputFiltered(p, p.paused != 0));
 }
 
 TEST(PlayFloors, TheContinueRuleBuildsTheFirstFloorOfTheSegment) {

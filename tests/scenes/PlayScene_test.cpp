@@ -411,10 +411,10 @@ TEST_F(PlayWindow, EscapeLeavesAtOnceAndAQuitRequestEndsTheTurn) {
     SDL_Event escape = {};
     escape.type = SDL_KEYDOWN;
     escape.key.keysym.sym = SDLK_ESCAPE;
-    // Paused, the quit request is dropped.
+    // Paused, the quit request is still heard.
     ASSERT_EQ(SDL_PushEvent(&z), 0);
     ASSERT_EQ(SDL_PushEvent(&quit), 0);
-    EXPECT_EQ(g.Action(SCENE_PLAY), SCENE_PLAY);
+    EXPECT_EQ(g.Action(SCENE_PLAY), SCENE_QUIT);
     EXPECT_EQ(GameMainProbe::State(g).paused, 1);
     ASSERT_EQ(SDL_PushEvent(&z), 0);
     ASSERT_EQ(SDL_PushEvent(&quit), 0);
@@ -431,6 +431,47 @@ TEST_F(PlayWindow, EscapeLeavesAtOnceAndAQuitRequestEndsTheTurn) {
     EXPECT_EQ(effects.Commands()[1], "close all");
     EXPECT_TRUE(Has(player.Calls(), "vbmp3_stop"));
     g.Finalize();
+}
+
+// A quit request in the very turn in which the death fade or the final fade
+// runs out still ends the program: it is not lost to the title or the ending.
+TEST_F(PlayWindow, AQuitInTheLastTurnOfAFadeWinsOverTheSceneItLeadsTo) {
+    murlo_test::RecordingVBMP3 player;
+    PlayInput quit;
+    InputEvent request;
+    request.kind = INPUT_QUIT;
+    quit.events = {request};
+    {
+        SCOPED_TRACE("the death fade");
+        GameMain g;
+        ASSERT_EQ(g.Init(800, 600, 1, false, 0, 0), 0);
+        PlayState& s = GameMainProbe::State(g);
+        s.life = 1;
+        s.pendingLife = 1;
+        for (EnemyData* e : EnemyProbe::Enemies(GameMainProbe::Enemies(g))) e->inactive = true;
+        ASSERT_TRUE(TurnUntil(g, 5, [&] { return s.flags == FLAG_DEAD; }));
+        ASSERT_TRUE(TurnUntil(g, 200, [&] { return s.timer == 1; }));
+        EXPECT_EQ(g.Action(SCENE_PLAY, quit), SCENE_QUIT);
+        EXPECT_EQ(s.life, -1) << "the fade ran out in that turn";
+        g.Finalize();
+    }
+    {
+        SCOPED_TRACE("the final fade");
+        GameMain g;
+        ASSERT_EQ(g.Init(800, 600, 29, false, 0, 0), 0);
+        PlayState& s = GameMainProbe::State(g);
+        ASSERT_EQ(TakeStairs(g), 30);
+        OpenBossFight(g, player, 3, 1);
+        ASSERT_TRUE(GameMainProbe::EndFight(g));
+        ASSERT_TRUE(TurnUntil(g, 400, [&] { return s.bgmHold == 1; }));
+        for (int line = 2; line <= 3; line++) {
+            ASSERT_EQ(Turn(g), SCENE_PLAY);
+            player.SetState(0);
+        }
+        ASSERT_TRUE(TurnUntil(g, 300, [&] { return s.timer == 1; }));
+        EXPECT_EQ(g.Action(SCENE_PLAY, quit), SCENE_QUIT);
+        g.Finalize();
+    }
 }
 
 constexpr char kWithoutSeven[] = "img/fonts/floor/7.png";

@@ -127,6 +127,10 @@ ChildProcess::ChildProcess(const Options& options) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        // As a shell in a terminal starts a program: a signal the tests send
+        // reaches it even when this process was started with it ignored.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         for (const auto& kv : options.env) setenv(kv.first.c_str(), kv.second.c_str(), 1);
         if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
         std::vector<char*> args;

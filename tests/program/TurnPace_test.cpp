@@ -1,0 +1,79 @@
+// The game keeps its own pace of a turn every 17 ms (58.8 a second) on the
+// real program under Xvfb, with "vsync" and without, whether the display
+// refuses swap control (as Xvfb does) or grants it at 60, 120 or 144 Hz (the
+// seam makes each swap wait for the refresh of such a display).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "SeamRun.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using seam_test::SeamRun;
+
+struct PaceCase {
+    const char* name;
+    bool vsync;
+    int refreshHz;  // 0: the swap does not wait
+};
+
+class TurnPace : public testing::TestWithParam<PaceCase> {};
+
+// The turn and SDL's milliseconds of a "clock" line.
+bool ReadClock(SeamRun& run, size_t* from, long* turn, long* ms) {
+    if (!run.Send("clock")) return false;
+    size_t at = 0;
+    const std::string line = run.WaitLog(" clock ", 10s, *from, &at);
+    if (line.empty()) return false;
+    *from = at + 1;
+    return std::sscanf(line.c_str(), "%ld clock %ld", turn, ms) == 2;
+}
+
+TEST_P(TurnPace, TheTitleTurnsFiftyEightTimesASecond) {
+    const PaceCase& c = GetParam();
+    SeamRun run;
+    std::map<std::string, std::string> env;
+    if (c.refreshHz > 0) env["MURLO_SEAM_REFRESH"] = std::to_string(c.refreshHz);
+    std::vector<std::string> args;
+    if (c.vsync) args.push_back("vsync");
+    ASSERT_TRUE(run.Start(env, args));
+    ASSERT_NE(run.WaitLog("title init 0", 30s), "");
+    ASSERT_NE(run.Mark(), "");
+    // The start-up report says what was asked and obtained, as always.
+    EXPECT_NE(run.Stdout().find("\nSDL_GL_SWAP_CONTROL: requested 1, got 0\n"), std::string::npos) << run.Stdout();
+
+    size_t from = 0;
+    long turn0 = 0, ms0 = 0, turn1 = 0, ms1 = 0;
+    ASSERT_TRUE(ReadClock(run, &from, &turn0, &ms0));
+    std::this_thread::sleep_for(4s);
+    ASSERT_TRUE(ReadClock(run, &from, &turn1, &ms1));
+    ASSERT_GT(ms1, ms0);
+    const double perSecond = (turn1 - turn0) * 1000.0 / static_cast<double>(ms1 - ms0);
+    RecordProperty("turns_per_second", std::to_string(perSecond));
+    std::printf("%s: %.2f turns a second\n", c.name, perSecond);
+    // 1000 / 17 = 58.8: a pace that followed a display of 60 Hz or more
+    // would show above 59.4. A busy machine only slows the turns (a turn
+    // that overruns by more than a turn is not made up), but never to the
+    // half that waiting for every other 60 Hz refresh would give.
+    EXPECT_LE(perSecond, 59.4);
+    EXPECT_GT(perSecond, 31.0);
+
+    ASSERT_TRUE(run.Key("Escape"));
+    EXPECT_EQ(run.Wait(20s), 0);
+}
+
+const PaceCase kPaces[] = {
+    {"without_vsync", false, 0},
+    {"vsync_swap_control_refused", true, 0},
+    {"vsync_granted_at_60_Hz", true, 60},
+    {"vsync_granted_at_120_Hz", true, 120},
+    {"vsync_granted_at_144_Hz", true, 144},
+};
+
+INSTANTIATE_TEST_SUITE_P(Program, TurnPace, testing::ValuesIn(kPaces),
+                         [](const testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

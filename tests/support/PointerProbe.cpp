@@ -1,0 +1,37 @@
+#include "PointerProbe.h"
+
+#include <X11/Xlib.h>
+#include <cstdlib>
+
+namespace murlo_test {
+
+bool PointerGrabbedByAClient() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    const int result = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync,
+                                    None, None, CurrentTime);
+    if (result == GrabSuccess) XUngrabPointer(display, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return result == AlreadyGrabbed;
+}
+
+bool PointerInWindow(const std::string& windowId, PointerPlace* place) {
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(windowId.c_str(), &end, 0);
+    if (windowId.empty() || *end != '\0' || id == 0) return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    const Window window = static_cast<Window>(id);
+    XWindowAttributes attributes;
+    Window root, child;
+    int rootX, rootY;
+    unsigned int mask;
+    const bool ok = XGetWindowAttributes(display, window, &attributes) != 0 &&
+                    XQueryPointer(display, window, &root, &child, &rootX, &rootY, &place->x, &place->y, &mask) != 0;
+    XCloseDisplay(display);
+    place->inside = ok && place->x >= 0 && place->y >= 0 && place->x < attributes.width && place->y < attributes.height;
+    return ok;
+}
+
+}  // namespace murlo_test
