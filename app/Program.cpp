@@ -2,10 +2,15 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <unistd.h>
 
+#include "platform/Process.h"
 #include "platform/Random.h"
 #include "shell/SaveData.h"
 #include "shell/SceneIds.h"
@@ -70,6 +75,14 @@ void PrintStartupReport(const int colourSize[3]) {
 }
 
 }  // namespace
+
+void PrepareProcess() {
+    const std::string dir = ProgramDirectory();
+    if (chdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "MURLO:cannot enter the game directory %s: %s\n", dir.c_str(), std::strerror(errno));
+        std::exit(1);
+    }
+}
 
 void FinalizeProgram(int status) {
     SDL_Quit();

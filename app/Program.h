@@ -13,6 +13,13 @@ struct ProgramStart {
     RunState state;  // from the save file
 };
 
+// The first thing each program does, before it reads or writes any file:
+// makes the game directory, the one that holds the executable, the working
+// directory, so the game runs from wherever it was started and keeps its
+// save there.
+// Ends the program when that directory cannot be entered.
+void PrepareProcess();
+
 // Seeds the game's generator, starts SDL (silently without a sound device),
 // reads the command line, opens the 800 x 600 OpenGL mode with `videoFlags`,
 // prints the start-up report, sets the caption and reads the save file. Ends

@@ -15,6 +15,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    PrepareProcess();
     ProgramStart start = StartProgram(argc, argv, MURLO_VIDEO_FLAGS);
 
     // The scenes live for the whole run; the program ends through exit.

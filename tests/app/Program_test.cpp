@@ -81,17 +81,24 @@ protected:
     void SetUp() override {
         ASSERT_NE(murlo_test::EnsureXvfb(), "");
         ASSERT_TRUE(fs::exists(kGame)) << kGame;
-        // The game reads its assets from its working directory.
+        // The game works in the directory of its own file: a private one
+        // here, with the assets and the MP3 player library linked into it.
         for (const auto& entry : fs::directory_iterator(MURLO_GAME_DIR)) {
-            if (entry.is_directory()) fs::create_directory_symlink(entry.path(), dir / entry.path().filename().string());
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory()) fs::create_directory_symlink(entry.path(), dir / name);
+            if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), dir / name);
         }
+        program = murlo_test::PlaceProgram(kGame, dir.path());
+        ASSERT_NE(program, "");
     }
 
-    void Start(const std::vector<std::string>& words, const std::string& audioDriver = "dummy") {
+    // Starts the game from `startIn` (its own directory when "").
+    void Start(const std::vector<std::string>& words, const std::string& audioDriver = "dummy",
+               const std::string& startIn = "") {
         murlo_test::ChildProcess::Options o;
-        o.argv = {kGame};
+        o.argv = {program};
         o.argv.insert(o.argv.end(), words.begin(), words.end());
-        o.cwd = dir.path();
+        o.cwd = startIn.empty() ? dir.path() : startIn;
         o.env = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", audioDriver}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
         game = std::make_unique<murlo_test::ChildProcess>(o);
         ASSERT_TRUE(game->started());
@@ -153,6 +160,7 @@ protected:
     std::string SavePath() const { return dir / "savedata.dat"; }
 
     murlo_test::TempDir dir;
+    std::string program;  // murlo-windowed placed in dir
     std::unique_ptr<murlo_test::ChildProcess> game;
     std::string window;
 };
@@ -304,6 +312,32 @@ TEST_F(ProgramTest, BrokenSavesStartASaneTitle) {
         EXPECT_EQ(game->Stderr().find("error"), std::string::npos) << game->Stderr();
         game.reset();
     }
+}
+
+// Someone else's savedata.dat in the directory the game is started from is
+// no business of the game's: it finds its assets, writes its save and keeps
+// it in its own directory, and leaves the other file as it was.
+TEST_F(ProgramTest, StartedFromAnotherDirectoryWorksInItsOwn) {
+    murlo_test::TempDir elsewhere;
+    const std::string theirs = Record(7, 1234, 5, 1, 1, 2, 3) + "their notes";
+    ASSERT_TRUE(murlo_test::WriteFile(elsewhere / "savedata.dat", theirs));
+    ASSERT_TRUE(murlo_test::WriteFile(SavePath(), Record(5, 40, 30, 1, 0xAA, 0xBB, 0xCC)));
+    ino_t before = Inode(SavePath());
+    Start({}, "dummy", elsewhere.path());
+    // The title's entry rewrites the game's own save.
+    ASSERT_TRUE(WaitUntil([&] { return Inode(SavePath()) != before; }, 20s)) << game->Stdout();
+    EXPECT_EQ(murlo_test::ReadFile(SavePath()), Record(5, 40, 30, 1, 0xAA, 0xBB, 0xCC));
+    // Play loads its own assets from the game directory too.
+    ASSERT_TRUE(StartNewGame()) << game->Stdout();
+    Settle();
+    EXPECT_EQ(EndWith([&] { EXPECT_TRUE(murlo_test::SendWindowClose(window)); }), 0);
+    EXPECT_EQ(murlo_test::ReadFile(elsewhere / "savedata.dat"), theirs);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 1);
+    // No asset failed to load: no message after the start-up report.
+    const std::vector<std::string> lines = Lines(game->Stdout());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("SDL_GL_SWAP_CONTROL:", 0), 0u) << game->Stdout();
+    EXPECT_EQ(game->Stderr(), "");
 }
 
 }  // namespace

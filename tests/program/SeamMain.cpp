@@ -10,6 +10,7 @@
 #include "shell/VBMP3Wrap.h"
 
 int main(int argc, char** argv) {
+    PrepareProcess();
     seam::Log::Open(std::getenv("MURLO_SEAM_LOG"));
     const char* player = std::getenv("MURLO_SEAM_VBMP3");
     VBMP3Wrap::SetLibraryPath(player != nullptr ? player : MURLO_GAME_DIR "/" + std::string(VBMP3Wrap::LIBRARY_NAME));

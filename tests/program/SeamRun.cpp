@@ -32,17 +32,20 @@ std::string SaveHex(int floor, int total, int kills, bool spUnlocked) {
     return hex;
 }
 
-SeamRun::SeamRun(const std::vector<std::string>& omit) { scene_test::MirrorGameDir(dir_.path(), omit); }
+SeamRun::SeamRun(const std::vector<std::string>& omit) {
+    scene_test::MirrorGameDir(dir_.path(), omit);
+    program_ = murlo_test::PlaceProgram(MURLO_SEAM_PROGRAM, dir_.path());
+}
 
 SeamRun::~SeamRun() {
     if (game_ && !ended_) game_->Kill();
 }
 
-bool SeamRun::Start(std::map<std::string, std::string> env) {
-    if (murlo_test::EnsureXvfb().empty()) return false;
+bool SeamRun::Start(std::map<std::string, std::string> env, const std::string& cwd) {
+    if (murlo_test::EnsureXvfb().empty() || program_.empty()) return false;
     murlo_test::ChildProcess::Options options;
-    options.argv = {MURLO_SEAM_PROGRAM};
-    options.cwd = dir_.path();
+    options.argv = {program_};
+    options.cwd = cwd.empty() ? dir_.path() : cwd;
     options.env = {{"SDL_VIDEODRIVER", "x11"},
                    {"SDL_AUDIODRIVER", "dummy"},
                    {"MURLO_SEAM_LOG", logs_ / "seam.log"},
