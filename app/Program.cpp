@@ -27,7 +27,19 @@ bool AudioDriverPresent() {
     return SDL_AudioDriverName(name, sizeof name) != nullptr;
 }
 
+// Without an X display SDL 1.2 goes on to the text-mode drivers (aalib,
+// caca, the frame buffer), which fill the terminal with escape sequences and
+// still cannot give the game its OpenGL mode. So the game asks for x11
+// unless the user named a driver, and says plainly when it cannot connect.
+const char kVideoDriver[] = "x11";
+
+bool NoXDisplay() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return SDL_WasInit(SDL_INIT_VIDEO) == 0 && driver != nullptr && std::strcmp(driver, kVideoDriver) == 0;
+}
+
 void StartSdl() {
+    setenv("SDL_VIDEODRIVER", kVideoDriver, 0);
     bool started = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) >= 0;
     if (started && AudioDriverPresent()) return;
     // Only the sound is worth a second try: without video there is no game.
@@ -38,7 +50,16 @@ void StartSdl() {
         SDL_ClearError();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) >= 0 && AudioDriverPresent()) return;
     }
-    std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    if (NoXDisplay()) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') {
+            std::fprintf(stderr, "MURLO:no X display could be opened: DISPLAY is not set\n");
+        } else {
+            std::fprintf(stderr, "MURLO:no X display could be opened at DISPLAY=%s\n", display);
+        }
+    } else {
+        std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    }
     std::exit(1);
 }
 
@@ -77,6 +98,7 @@ void PrintStartupReport(const int colourSize[3]) {
 }  // namespace
 
 void PrepareProcess() {
+    OpenClosedStandardDescriptors();
     const std::string dir = ProgramDirectory();
     if (chdir(dir.c_str()) != 0) {
         std::fprintf(stderr, "MURLO:cannot enter the game directory %s: %s\n", dir.c_str(), std::strerror(errno));

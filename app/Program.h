@@ -14,9 +14,9 @@ struct ProgramStart {
 };
 
 // The first thing each program does, before it reads or writes any file:
-// makes the game directory, the one that holds the executable, the working
-// directory, so the game runs from wherever it was started and keeps its
-// save there.
+// gives each closed standard descriptor /dev/null and makes the game
+// directory, the one that holds the executable, the working directory, so
+// the game runs from wherever it was started and keeps its save there.
 // Ends the program when that directory cannot be entered.
 void PrepareProcess();
 

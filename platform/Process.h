@@ -1,5 +1,5 @@
 // What a program settles about its own process before anything else: where
-// its executable lies.
+// its executable lies, and standard descriptors that always lead somewhere.
 #pragma once
 
 #include <string>
@@ -8,3 +8,9 @@
 // the game finds its files from any working directory; "." when /proc
 // cannot tell.
 std::string ProgramDirectory();
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed. A
+// program started with a standard stream closed would otherwise hand that
+// number to the first file or connection it opens (the X connection, say),
+// and its messages would go there.
+void OpenClosedStandardDescriptors();

@@ -92,11 +92,13 @@ protected:
         ASSERT_NE(program, "");
     }
 
-    // Starts the game from `startIn` (its own directory when "").
+    // Starts the game from `startIn` (its own directory when ""), through
+    // `launcher` (a command that runs the words after it) when one is given.
     void Start(const std::vector<std::string>& words, const std::string& audioDriver = "dummy",
-               const std::string& startIn = "") {
+               const std::string& startIn = "", const std::vector<std::string>& launcher = {}) {
         murlo_test::ChildProcess::Options o;
-        o.argv = {program};
+        o.argv = launcher;
+        o.argv.push_back(program);
         o.argv.insert(o.argv.end(), words.begin(), words.end());
         o.cwd = startIn.empty() ? dir.path() : startIn;
         o.env = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", audioDriver}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
@@ -338,6 +340,62 @@ TEST_F(ProgramTest, StartedFromAnotherDirectoryWorksInItsOwn) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("SDL_GL_SWAP_CONTROL:", 0), 0u) << game->Stdout();
     EXPECT_EQ(game->Stderr(), "");
+}
+
+// Closed standard streams are given /dev/null before anything opens a file
+// or the X connection, so nothing the game prints can land in either.
+TEST_F(ProgramTest, ClosedStandardStreamsStillReachTheTitleAndQuitCleanly) {
+    const struct {
+        const char* name;
+        const char* redirections;
+    } cases[] = {
+        {"standard output closed", ">&-"},
+        {"all three closed", "<&- >&- 2>&-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(SavePath());
+        Start({}, "dummy", "", {"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirections});
+        EXPECT_TRUE(WaitUntil([&] { return murlo_test::ReadFile(SavePath()) == Record(1, 0, 0, 0, 0, 0, 0); }, 20s));
+        EXPECT_TRUE(WaitUntil([&] { return PointerAtCentre(); }, 20s)) << "the title is running";
+        Settle();
+        EXPECT_EQ(EndWith([&] { Key("Escape"); }), 0);
+        game.reset();
+    }
+}
+
+// With no X display to open the game says so in one line and ends with
+// status 1, instead of trying SDL's text-mode drivers on the terminal.
+TEST(ProgramStart, WithoutAnXDisplayOneLineSaysSoAndTheStatusIs1) {
+    ASSERT_TRUE(fs::exists(kGame)) << kGame;
+    int free = 150;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(free)) || fs::exists("/tmp/.X" + std::to_string(free) + "-lock"))
+        ++free;
+    const std::string noServer = ":" + std::to_string(free);
+    const struct {
+        const char* name;
+        std::vector<std::string> env;  // for env(1): what is unset, what is set
+    } cases[] = {
+        {"DISPLAY unset", {"-u", "DISPLAY"}},
+        {"DISPLAY with no server behind it", {"DISPLAY=" + noServer}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        murlo_test::TempDir dir;
+        murlo_test::ChildProcess::Options o;
+        // The driver is left for the game to choose, as on a user's machine.
+        o.argv = {"env", "-u", "SDL_VIDEODRIVER"};
+        o.argv.insert(o.argv.end(), c.env.begin(), c.env.end());
+        o.argv.push_back("SDL_AUDIODRIVER=dummy");
+        o.argv.push_back(kGame);
+        o.cwd = dir.path();
+        std::string out, err;
+        EXPECT_EQ(murlo_test::RunCommand(o, 30s, &out, &err), 1);
+        const std::vector<std::string> lines = Lines(out + err);
+        ASSERT_EQ(lines.size(), 1u) << out << err;
+        EXPECT_NE(lines[0].find("no X display could be opened"), std::string::npos) << lines[0];
+        EXPECT_EQ((out + err).find('\x1b'), std::string::npos) << "no terminal escape sequences";
+    }
 }
 
 }  // namespace
