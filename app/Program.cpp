@@ -142,6 +142,9 @@ ProgramStart StartProgram(int argc, char** argv, Uint32 videoFlags) {
     SDL_WM_SetCaption("MURLO", "MURLO");
     glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
 
-    start.state = RunStateFromSave(ReadSaveData(SAVE_FILE_NAME));
+    start.state = RunStateFromSave(ReadSaveData(SAVE_FILE_NAME, &start.saveUnreadable));
+    if (start.saveUnreadable) {
+        std::printf("MURLO:%s cannot be read: it is kept as it is, and this run is not saved\n", SAVE_FILE_NAME);
+    }
     return start;
 }

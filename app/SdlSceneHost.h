@@ -13,6 +13,11 @@ public:
     // the loop runs. With `vsync` the buffer swap sets the pace instead.
     explicit SdlSceneHost(bool vsync);
 
+    // From now on WriteSave leaves the save file alone: it could not be
+    // read, and may hold a run the player wants back.
+    void KeepSave() { keepSave_ = true; }
+    bool SaveKept() const { return keepSave_; }
+
     void WriteSave(const SaveData& save) override;
     void ShowCursor(bool show) override;
     void DiscardEvents() override;
@@ -22,4 +27,5 @@ public:
 private:
     bool vsync_;
     uint32_t lastTicks_;
+    bool keepSave_ = false;
 };

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     Endrole endrole;
 
     SdlSceneHost host(start.options.vsync);
+    if (start.saveUnreadable) host.KeepSave();
     SceneLoop<Title, GameMain, Endrole> loop(title, gameMain, endrole, host, start.state);
     FinalizeProgram(loop.Run());
 }

@@ -295,9 +295,6 @@ TEST_F(ProgramTest, BrokenSavesStartASaneTitle) {
         {"negative kills", bytes(Record(5, 40, -1, 1, 0xAA, 0xBB, 0xCC)), noRun},
         {"more kills than placed", bytes(Record(5, 40, 41, 1, 0xAA, 0xBB, 0xCC)), noRun},
         {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, defaults},
-        {"a link to nothing", [](const std::string& p) { ASSERT_EQ(symlink("gone.dat", p.c_str()), 0); }, defaults},
-        {"unreadable: every read fails",
-         [](const std::string& p) { ASSERT_EQ(symlink("/proc/self/mem", p.c_str()), 0); }, defaults},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

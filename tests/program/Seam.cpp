@@ -338,6 +338,10 @@ Host::Host(bool vsync, SeamPlay& play, const char* controlPath)
 
 void Host::WriteSave(const SaveData& save) {
     SdlSceneHost::WriteSave(save);
+    if (SaveKept()) {
+        Log::Line("save kept");
+        return;
+    }
     unsigned char raw[SAVE_DATA_SIZE];
     EncodeSaveData(save, raw);
     std::string hex;

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     seam::SeamPlay play;
     seam::SeamEnding ending;
     seam::Host host(start.options.vsync, play, std::getenv("MURLO_SEAM_CONTROL"));
+    if (start.saveUnreadable) host.KeepSave();
     SceneLoop<seam::SeamTitle, seam::SeamPlay, seam::SeamEnding> loop(title, play, ending, host, start.state);
     host.SetCurrentScene([&loop] { return loop.current(); });
     FinalizeProgram(loop.Run());
