@@ -12,8 +12,10 @@
 
 namespace {
 
-// The last floor a save can hold: a boss floor is saved as the floor before.
-const int kLastSavedFloor = 29;
+// The last floor of the dungeon. The game saves a boss floor as the floor
+// before it, but a save of a boss floor is still a run: it continues from
+// there (RunStateFromSave).
+const int kLastFloor = 30;
 
 int32_t GetInt32(const unsigned char* p) {
     uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -81,7 +83,7 @@ SaveData DecodeSaveData(const unsigned char* bytes, std::size_t count) {
     data.spUnlocked = raw[12] != 0;
     std::memcpy(data.reserved, raw + 13, sizeof data.reserved);
 
-    bool playable = data.floor >= 1 && data.floor <= kLastSavedFloor && data.total >= 0 &&
+    bool playable = data.floor >= 1 && data.floor <= kLastFloor && data.total >= 0 &&
                     data.kills >= 0 && data.kills <= data.total;
     if (!playable) {
         data.floor = 1;

@@ -22,7 +22,7 @@ struct SaveData {
 
 // Decodes the first `count` bytes of a record; fields the bytes do not reach
 // keep the defaults (a missing file is count 0). A run that play cannot have
-// left behind (floor outside 1..29, negative or inconsistent counts) is
+// left behind (floor outside 1..30, negative or inconsistent counts) is
 // dropped to "no run to continue", keeping the unlock and the reserved bytes.
 SaveData DecodeSaveData(const unsigned char* bytes, std::size_t count);
 

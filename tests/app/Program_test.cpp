@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -288,7 +289,12 @@ TEST_F(ProgramTest, BrokenSavesStartASaneTitle) {
         {"one byte", bytes(std::string(1, '\x07')), Record(7, 0, 0, 0, 0, 0, 0)},
         {"long", bytes(run + std::string(1000, '\xFF')), run},
         {"floor 0", bytes(Record(0, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
-        {"boss floor 30", bytes(Record(30, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
+        {"boss floor 10 resumes before it", bytes(Record(10, 40, 30, 1, 0xAA, 0xBB, 0xCC)),
+         Record(9, 40, 30, 1, 0xAA, 0xBB, 0xCC)},
+        {"boss floor 30 resumes before it", bytes(Record(30, 40, 30, 1, 0xAA, 0xBB, 0xCC)),
+         Record(29, 40, 30, 1, 0xAA, 0xBB, 0xCC)},
+        {"the largest total", bytes(Record(5, INT_MAX, 30, 1, 0xAA, 0xBB, 0xCC)),
+         Record(5, INT_MAX, 30, 1, 0xAA, 0xBB, 0xCC)},
         {"floor past the dungeon", bytes(Record(1000000, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
         {"negative floor", bytes(Record(-5, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
         {"negative total", bytes(Record(5, -40, 0, 1, 0xAA, 0xBB, 0xCC)), noRun},

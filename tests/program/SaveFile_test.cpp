@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <functional>
 
 #include "SeamRun.h"
@@ -164,6 +165,47 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
                                        : std::vector<std::string>{c.message, c.message};
         EXPECT_EQ(run.Messages(), expected);
         c.check(run.Dir().path(), elsewhere.path(), LastSave(run));
+    }
+}
+
+// Saves the game itself never writes but a player may still hold: a boss
+// floor continues from the floor before it, the way the game saves one, and
+// the largest totals go on without wrapping round.
+TEST(SaveFile, BossFloorsAndHugeTotalsContinueTheRun) {
+    const struct {
+        const char* name;
+        std::string save;
+        std::string play;  // the play scene's start, as logged
+        std::string back;  // the record saved on the way back to the title, "" to skip
+    } cases[] = {
+        {"floor 10", SaveRecord(10, 100, 90, false), "play init 0 floor 9 total 100 kills 90", ""},
+        {"floor 20", SaveRecord(20, 100, 90, false), "play init 0 floor 19 total 100 kills 90", ""},
+        {"floor 30", SaveRecord(30, 100, 90, true), "play init 0 floor 29 total 100 kills 90", ""},
+        {"a total 3 short of the largest int", SaveRecord(5, INT_MAX - 3, 10, false),
+         "play init 0 floor 5 total 2147483644 kills 10", SaveHex(5, INT_MAX, 10, false)},
+        {"the largest totals", SaveRecord(5, INT_MAX, INT_MAX, false),
+         "play init 0 floor 5 total 2147483647 kills 2147483647", SaveHex(5, INT_MAX, INT_MAX, false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeamRun run;
+        ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), c.save));
+        ASSERT_TRUE(run.Start());
+        ASSERT_NE(run.WaitLog("title init 0", 30s), "") << run.Stdout();
+        ASSERT_NE(run.Mark(), "");
+        ASSERT_TRUE(run.Click(600, 550));
+        size_t at = 0;
+        ASSERT_NE(run.WaitLog(c.play, 20s, 0, &at), "") << testing::PrintToString(run.LogLines());
+        ASSERT_NE(run.Mark(), "");
+        if (!c.back.empty()) {
+            ASSERT_TRUE(run.Key("Escape"));
+            ASSERT_NE(run.WaitLog("title init 0", 20s, at), "");
+            EXPECT_EQ(LastSave(run), c.back);
+            ASSERT_NE(run.Mark(), "");
+        }
+        ASSERT_TRUE(run.Close());
+        EXPECT_EQ(run.Wait(20s), 0) << run.Stdout();
+        EXPECT_EQ(run.Messages(), std::vector<std::string>{});
     }
 }
 
