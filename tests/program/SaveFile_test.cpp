@@ -14,6 +14,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using seam_test::HexOf;
 using seam_test::SaveHex;
 using seam_test::SaveRecord;
 using seam_test::SeamRun;
@@ -46,17 +47,6 @@ std::string LastSave(const SeamRun& run) {
         if (at != std::string::npos) last = line.substr(at + 6);
     }
     return last;
-}
-
-// Hex digits of a record as the log writes them.
-std::string Hex(const std::string& bytes) {
-    std::string hex;
-    char two[3];
-    for (char c : bytes) {
-        std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
-        hex += two;
-    }
-    return hex;
 }
 
 struct SaveCase {
@@ -114,7 +104,7 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
          true, "",
          [](const std::string& game, const std::string& elsewhere, const std::string& saved) {
              EXPECT_EQ(LinkTarget(game + "/savedata.dat"), elsewhere + "/murlo.sav");
-             EXPECT_EQ(Hex(murlo_test::ReadFile(elsewhere + "/murlo.sav")), saved);
+             EXPECT_EQ(HexOf(murlo_test::ReadFile(elsewhere + "/murlo.sav")), saved);
              EXPECT_EQ(Mode(elsewhere + "/murlo.sav"), 0600u);
              EXPECT_FALSE(Exists(elsewhere + "/murlo.sav.tmp"));
              EXPECT_FALSE(Exists(game + "/savedata.dat.tmp"));
@@ -126,7 +116,7 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
          false, "",
          [](const std::string& game, const std::string& elsewhere, const std::string& saved) {
              EXPECT_EQ(LinkTarget(game + "/savedata.dat"), elsewhere + "/new.sav");
-             EXPECT_EQ(Hex(murlo_test::ReadFile(elsewhere + "/new.sav")), saved);
+             EXPECT_EQ(HexOf(murlo_test::ReadFile(elsewhere + "/new.sav")), saved);
          }},
     };
     for (const SaveCase& c : cases) {

@@ -22,14 +22,18 @@ std::string SaveRecord(int floor, int total, int kills, bool spUnlocked) {
     return bytes;
 }
 
-std::string SaveHex(int floor, int total, int kills, bool spUnlocked) {
+std::string HexOf(const std::string& bytes) {
     std::string hex;
     char two[3];
-    for (char c : SaveRecord(floor, total, kills, spUnlocked)) {
+    for (char c : bytes) {
         std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
         hex += two;
     }
     return hex;
+}
+
+std::string SaveHex(int floor, int total, int kills, bool spUnlocked) {
+    return HexOf(SaveRecord(floor, total, kills, spUnlocked));
 }
 
 SeamRun::SeamRun(const std::vector<std::string>& omit) {

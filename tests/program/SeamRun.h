@@ -17,6 +17,8 @@ namespace seam_test {
 std::string SaveRecord(int floor, int total, int kills, bool spUnlocked);
 // The log's form of a save record: 32 hex digits.
 std::string SaveHex(int floor, int total, int kills, bool spUnlocked);
+// Any bytes in that form (a save file as it lies on the disk).
+std::string HexOf(const std::string& bytes);
 
 class SeamRun {
 public:
