@@ -2,10 +2,15 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
+#include <unistd.h>
 
+#include "platform/Process.h"
 #include "platform/Random.h"
 #include "shell/SaveData.h"
 #include "shell/SceneIds.h"
@@ -22,7 +27,19 @@ bool AudioDriverPresent() {
     return SDL_AudioDriverName(name, sizeof name) != nullptr;
 }
 
+// Without an X display SDL 1.2 goes on to the text-mode drivers (aalib,
+// caca, the frame buffer), which fill the terminal with escape sequences and
+// still cannot give the game its OpenGL mode. So the game asks for x11
+// unless the user named a driver, and says plainly when it cannot connect.
+const char kVideoDriver[] = "x11";
+
+bool NoXDisplay() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return SDL_WasInit(SDL_INIT_VIDEO) == 0 && driver != nullptr && std::strcmp(driver, kVideoDriver) == 0;
+}
+
 void StartSdl() {
+    setenv("SDL_VIDEODRIVER", kVideoDriver, 0);
     bool started = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) >= 0;
     if (started && AudioDriverPresent()) return;
     // Only the sound is worth a second try: without video there is no game.
@@ -33,7 +50,16 @@ void StartSdl() {
         SDL_ClearError();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) >= 0 && AudioDriverPresent()) return;
     }
-    std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    if (NoXDisplay()) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') {
+            std::fprintf(stderr, "MURLO:no X display could be opened: DISPLAY is not set\n");
+        } else {
+            std::fprintf(stderr, "MURLO:no X display could be opened at DISPLAY=%s\n", display);
+        }
+    } else {
+        std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+    }
     std::exit(1);
 }
 
@@ -71,6 +97,15 @@ void PrintStartupReport(const int colourSize[3]) {
 
 }  // namespace
 
+void PrepareProcess() {
+    OpenClosedStandardDescriptors();
+    const std::string dir = ProgramDirectory();
+    if (chdir(dir.c_str()) != 0) {
+        std::fprintf(stderr, "MURLO:cannot enter the game directory %s: %s\n", dir.c_str(), std::strerror(errno));
+        std::exit(1);
+    }
+}
+
 void FinalizeProgram(int status) {
     SDL_Quit();
     std::exit(status);
@@ -107,6 +142,9 @@ ProgramStart StartProgram(int argc, char** argv, Uint32 videoFlags) {
     SDL_WM_SetCaption("MURLO", "MURLO");
     glViewport(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
 
-    start.state = RunStateFromSave(ReadSaveData(SAVE_FILE_NAME));
+    start.state = RunStateFromSave(ReadSaveData(SAVE_FILE_NAME, &start.saveUnreadable));
+    if (start.saveUnreadable) {
+        std::printf("MURLO:%s cannot be read: it is kept as it is, and this run is not saved\n", SAVE_FILE_NAME);
+    }
     return start;
 }

@@ -11,12 +11,23 @@
 struct ProgramStart {
     CommandLine options;
     RunState state;  // from the save file
+    // The save file is there but cannot be read: it is kept as it is and
+    // this run writes none (SdlSceneHost::KeepSave).
+    bool saveUnreadable = false;
 };
+
+// The first thing each program does, before it reads or writes any file:
+// gives each closed standard descriptor /dev/null and makes the game
+// directory, the one that holds the executable, the working directory, so
+// the game runs from wherever it was started and keeps its save there.
+// Ends the program when that directory cannot be entered.
+void PrepareProcess();
 
 // Seeds the game's generator, starts SDL (silently without a sound device),
 // reads the command line, opens the 800 x 600 OpenGL mode with `videoFlags`,
-// prints the start-up report, sets the caption and reads the save file. Ends
-// the program itself when SDL or the video mode cannot start.
+// prints the start-up report, sets the caption and reads the save file
+// (saying once when it cannot be read). Ends the program itself when SDL or
+// the video mode cannot start.
 ProgramStart StartProgram(int argc, char** argv, Uint32 videoFlags);
 
 // SDL_Quit, then exit with `status`.

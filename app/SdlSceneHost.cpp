@@ -10,6 +10,7 @@
 SdlSceneHost::SdlSceneHost() : deadline_(SDL_GetTicks() + TURN_MILLISECONDS) {}
 
 void SdlSceneHost::WriteSave(const SaveData& save) {
+    if (keepSave_) return;
     // The game goes on without its save: the player only loses progress.
     if (!WriteSaveData(SAVE_FILE_NAME, save)) std::printf("MURLO:%s write error\n", SAVE_FILE_NAME);
 }

@@ -14,6 +14,11 @@ public:
     // the loop runs.
     SdlSceneHost();
 
+    // From now on WriteSave leaves the save file alone: it could not be
+    // read, and may hold a run the player wants back.
+    void KeepSave() { keepSave_ = true; }
+    bool SaveKept() const { return keepSave_; }
+
     void WriteSave(const SaveData& save) override;
     void ShowCursor(bool show) override;
     void DiscardEvents() override;
@@ -22,4 +27,5 @@ public:
 
 private:
     uint32_t deadline_;  // when the current turn is due to end
+    bool keepSave_ = false;
 };

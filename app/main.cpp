@@ -15,6 +15,7 @@
 #endif
 
 int main(int argc, char** argv) {
+    PrepareProcess();
     ProgramStart start = StartProgram(argc, argv, MURLO_VIDEO_FLAGS);
 
     // The scenes live for the whole run; the program ends through exit.
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     Endrole endrole;
 
     SdlSceneHost host;
+    if (start.saveUnreadable) host.KeepSave();
     SceneLoop<Title, GameMain, Endrole> loop(title, gameMain, endrole, host, start.state);
     FinalizeProgram(loop.Run());
 }

@@ -211,7 +211,7 @@ int GameMain::Init(int w, int h, int requested) {
     // A visit always starts on the first floor of its segment, a generated one.
     float start[3] = {0, 0, 0};
     dungeon->SetMap(start, segment);
-    state.total += enemy->Add(segment + ENEMY_NUMBER, segment);
+    state.total = AddToRunCount(state.total, enemy->Add(segment + ENEMY_NUMBER, segment));
     for (int i = 0; i < 3; i++) state.pos[i] = start[i];
 
     state.floor = floor;
@@ -349,7 +349,7 @@ int GameMain::Action(int current, const PlayInput& input) {
         SoundEffects::StopAll();
         SoundEffects::CloseAll();
         VBMP3Wrap::vbmp3_stop();
-        state.kills += enemy->Clear();
+        state.kills = AddToRunCount(state.kills, enemy->Clear());
         return SCENE_TITLE;
     }
 
@@ -410,7 +410,7 @@ int GameMain::Action(int current, const PlayInput& input) {
     // The end of the death fade wins over the ending; a quit request of this
     // turn wins over both.
     if (state.life < 0 && next != SCENE_QUIT) next = SCENE_TITLE;
-    if (next != SCENE_PLAY) state.kills += enemy->Clear();
+    if (next != SCENE_PLAY) state.kills = AddToRunCount(state.kills, enemy->Clear());
     // The mouse looks around whenever the filter lets it through.
     UpdatePointerGrab(next == SCENE_PLAY && !InputFiltered(state, state.paused != 0));
     return next;
@@ -443,8 +443,8 @@ int GameMain::FloorChange() {
     state.floor += 1;
     float start[3] = {0, 0, 0};
     dungeon->SetMap(start, state.floor);
-    state.kills += enemy->Clear();
-    state.total += enemy->Add(state.floor + ENEMY_NUMBER, state.floor);
+    state.kills = AddToRunCount(state.kills, enemy->Clear());
+    state.total = AddToRunCount(state.total, enemy->Add(state.floor + ENEMY_NUMBER, state.floor));
     ArriveOnFloor(state, start);
     Paint(0, 0, 0, 0);
     if (const char* track = FloorChangeMusic(state.floor)) {

@@ -404,6 +404,11 @@ void ArriveOnFloor(PlayState& s, const float start[3]) {
 
 // ---- Floors and music ----
 
+int AddToRunCount(int count, int added) {
+    const int64_t sum = static_cast<int64_t>(count) + added;
+    return sum > INT32_MAX ? INT32_MAX : static_cast<int>(sum);
+}
+
 int ValidFloor(int floor) { return floor >= 1 && floor <= 30 ? floor : 1; }
 
 int SegmentFloor(int floor) {

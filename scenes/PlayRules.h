@@ -231,6 +231,12 @@ void ArriveOnFloor(PlayState& s, const float start[3]);
 
 // ---- Floors and music ----
 
+// `count` (a run's enemies placed or killed, never negative) plus `added`,
+// held at INT_MAX: a run continued from a save with a huge total goes on
+// instead of wrapping round into a run the next start drops. Holding both
+// counts the same way keeps kills at most total.
+int AddToRunCount(int count, int added);
+
 // A floor from a caller outside 1..30 is floor 1, like a bad save.
 int ValidFloor(int floor);
 // The first floor of the music segment of `floor`: 1, 6, 11, 21 or 27.

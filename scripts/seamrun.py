@@ -1,7 +1,7 @@
 """Helpers of the scripts that drive the test build of the program
 (build/testbin/murlo-seam, see tests/program/Seam.h): a private Xvfb, a
 scratch copy of the game directory, and one run with its log and commands."""
-import os, re, subprocess, time
+import os, re, shutil, subprocess, time
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 game = os.path.join(root, "build", "game")
@@ -44,7 +44,15 @@ class Run:
         self.started = time.monotonic()
         self.stdout = open(os.path.join(work, "stdout"), "w")
         self.stderr = open(os.path.join(work, "stderr"), "w")
-        self.proc = subprocess.Popen([seam, *args], cwd=work, env=env, stdout=self.stdout, stderr=self.stderr)
+        # The program works in the directory its file lies in, links
+        # resolved: it is placed in the scratch game directory itself.
+        placed = os.path.join(work, os.path.basename(seam))
+        if not os.path.exists(placed):
+            try:
+                os.link(seam, placed)
+            except OSError:
+                shutil.copy2(seam, placed)
+        self.proc = subprocess.Popen([placed, *args], cwd=work, env=env, stdout=self.stdout, stderr=self.stderr)
         self.peak_kb = 0
         self.marks = 0
         live.append(self)

@@ -5,7 +5,8 @@
 
 RunState RunStateFromSave(const SaveData& save) {
     RunState state;
-    state.floor = save.floor;
+    // A save of a boss floor continues the way the game saves one.
+    state.floor = ResumeFloor(save.floor);
     state.total = save.total;
     state.kills = save.kills;
     state.spUnlocked = save.spUnlocked;

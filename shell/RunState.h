@@ -15,7 +15,8 @@ struct RunState {
 };
 
 // The state at start-up from the save record: spMode off, continue offered
-// when the record holds a floor beyond the first.
+// when the record holds a floor beyond the first; a boss floor resumes at
+// the floor before it, as ResumeFloor has it.
 RunState RunStateFromSave(const SaveData& save);
 
 // The record written on every entry into the title.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -11,8 +12,10 @@
 
 namespace {
 
-// The last floor a save can hold: a boss floor is saved as the floor before.
-const int kLastSavedFloor = 29;
+// The last floor of the dungeon. The game saves a boss floor as the floor
+// before it, but a save of a boss floor is still a run: it continues from
+// there (RunStateFromSave).
+const int kLastFloor = 30;
 
 int32_t GetInt32(const unsigned char* p) {
     uint32_t v = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -41,6 +44,29 @@ bool WriteAll(int fd, const unsigned char* bytes, std::size_t count) {
     return true;
 }
 
+// The file that `path` names once every symbolic link on it is followed,
+// whether or not that file exists yet; false for a link that cannot be
+// read or a loop of links.
+bool FollowLinks(const std::string& path, std::string* file) {
+    const int kMostLinks = 40;  // as many as the kernel follows in one open
+    std::string current = path;
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat st;
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            *file = current;
+            return true;
+        }
+        char target[PATH_MAX];
+        ssize_t n = readlink(current.c_str(), target, sizeof target - 1);
+        if (n <= 0) return false;
+        std::string next(target, static_cast<std::size_t>(n));
+        size_t slash = current.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+        current = next;
+    }
+    return false;
+}
+
 }  // namespace
 
 SaveData DecodeSaveData(const unsigned char* bytes, std::size_t count) {
@@ -57,7 +83,7 @@ SaveData DecodeSaveData(const unsigned char* bytes, std::size_t count) {
     data.spUnlocked = raw[12] != 0;
     std::memcpy(data.reserved, raw + 13, sizeof data.reserved);
 
-    bool playable = data.floor >= 1 && data.floor <= kLastSavedFloor && data.total >= 0 &&
+    bool playable = data.floor >= 1 && data.floor <= kLastFloor && data.total >= 0 &&
                     data.kills >= 0 && data.kills <= data.total;
     if (!playable) {
         data.floor = 1;
@@ -75,41 +101,62 @@ void EncodeSaveData(const SaveData& data, unsigned char out[SAVE_DATA_SIZE]) {
     std::memcpy(out + 13, data.reserved, sizeof data.reserved);
 }
 
-SaveData ReadSaveData(const char* path) {
+SaveData ReadSaveData(const char* path, bool* unreadable) {
     unsigned char raw[SAVE_DATA_SIZE];
     std::size_t count = 0;
+    bool failed = false;
     // Only a regular file is read: an open of a pipe of that name would wait
     // for a writer for ever, and the game would never start.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
+    if (fd < 0) {
+        failed = errno != ENOENT;
+    } else {
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (fstat(fd, &st) != 0) {
+            failed = true;
+        } else if (S_ISREG(st.st_mode)) {
             while (count < sizeof raw) {
                 ssize_t n = read(fd, raw + count, sizeof raw - count);
                 if (n < 0 && errno == EINTR) continue;
+                if (n < 0) failed = true;
                 if (n <= 0) break;
                 count += static_cast<std::size_t>(n);
             }
         }
         close(fd);
     }
-    return DecodeSaveData(raw, count);
+    if (unreadable != nullptr) *unreadable = failed;
+    return DecodeSaveData(raw, failed ? 0 : count);
 }
 
 bool WriteSaveData(const char* path, const SaveData& data) {
     unsigned char raw[SAVE_DATA_SIZE];
     EncodeSaveData(data, raw);
 
-    // The temporary file sits beside the save so the rename stays on one
-    // file system. A stale one left by a crash is removed first; O_EXCL then
-    // refuses to write through anything that appears in its place.
-    std::string temp = std::string(path) + ".tmp";
+    std::string file;
+    if (!FollowLinks(path, &file)) return false;
+    bool replacing = false;
+    mode_t mode = 0;
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        // The rename would replace a read-only file all the same: only the
+        // directory's permission counts for it. (Root may write anything, so
+        // the bits themselves are asked as well.)
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(file.c_str(), W_OK) != 0) return false;
+        replacing = true;
+        mode = st.st_mode & 07777;
+    }
+
+    // The temporary file sits beside the file it replaces so the rename stays
+    // on one file system. A stale one left by a crash is removed first;
+    // O_EXCL then refuses to write through anything that appears in its place.
+    std::string temp = file + ".tmp";
     unlink(temp.c_str());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, raw, sizeof raw) && fsync(fd) == 0;
+    bool ok = WriteAll(fd, raw, sizeof raw) && (!replacing || fchmod(fd, mode) == 0) && fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
-    if (ok && std::rename(temp.c_str(), path) != 0) ok = false;
+    if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) unlink(temp.c_str());
     return ok;
 }

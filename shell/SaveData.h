@@ -22,18 +22,26 @@ struct SaveData {
 
 // Decodes the first `count` bytes of a record; fields the bytes do not reach
 // keep the defaults (a missing file is count 0). A run that play cannot have
-// left behind (floor outside 1..29, negative or inconsistent counts) is
+// left behind (floor outside 1..30, negative or inconsistent counts) is
 // dropped to "no run to continue", keeping the unlock and the reserved bytes.
 SaveData DecodeSaveData(const unsigned char* bytes, std::size_t count);
 
 // The 16 bytes of a record; spUnlocked is written as 0 or 1.
 void EncodeSaveData(const SaveData& data, unsigned char out[SAVE_DATA_SIZE]);
 
-// Reads the record from `path`: defaults when it cannot be read or is no
-// regular file.
-SaveData ReadSaveData(const char* path);
+// Reads the record from `path`: defaults when there is none to read. A
+// missing file, a link to nothing and a name that is no regular file (a
+// directory, a pipe) are no save. A file that is there but cannot be read
+// (its open fails for any reason but its absence, or a read fails) sets
+// *unreadable when given: it may hold the player's run, so the caller
+// keeps it as it is.
+SaveData ReadSaveData(const char* path, bool* unreadable = nullptr);
 
-// Writes the record to `path` through a temporary file beside it that is
-// flushed to disk and renamed over it, so a crash mid-write keeps the old
-// save. False when any step fails; the old file is then left as it was.
+// Writes the record through a temporary file that is flushed to disk and
+// renamed over the save, so a crash mid-write keeps the old save. A save
+// that is a symbolic link is written through it: its target is replaced,
+// the temporary file beside the target, and the link stays. A save the user
+// made read-only (no write permission bit, or none for this user) is not
+// replaced. The file replaced keeps its permission bits. False when any step
+// fails or the save is read-only; the old file is then left as it was.
 bool WriteSaveData(const char* path, const SaveData& data);

@@ -1,11 +1,9 @@
 #include "shell/VBMP3Wrap.h"
 
-#include <climits>
-#include <unistd.h>
-
 #include <SDL.h>
 #include <SDL_loadso.h>
 
+#include "platform/Process.h"
 #include "shell/MurloCommon.h"
 
 int VBMP3Wrap::LoadCount = 0;
@@ -29,18 +27,6 @@ VBMP3_GETLASTERRORNO_FN VBMP3Wrap::vbmp3_getLastErrorNo = nullptr;
 namespace {
 
 std::string g_libraryPath;
-
-// The directory of the running program, so the game finds its library from
-// any working directory; "." when /proc cannot tell.
-std::string ProgramDirectory() {
-    char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return ".";
-    std::string path(buffer, static_cast<size_t>(length));
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 template <typename Fn>
 bool Bind(void* handle, const char* name, Fn* target) {

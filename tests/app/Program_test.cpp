@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -81,17 +82,26 @@ protected:
     void SetUp() override {
         ASSERT_NE(murlo_test::EnsureXvfb(), "");
         ASSERT_TRUE(fs::exists(kGame)) << kGame;
-        // The game reads its assets from its working directory.
+        // The game works in the directory of its own file: a private one
+        // here, with the assets and the MP3 player library linked into it.
         for (const auto& entry : fs::directory_iterator(MURLO_GAME_DIR)) {
-            if (entry.is_directory()) fs::create_directory_symlink(entry.path(), dir / entry.path().filename().string());
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory()) fs::create_directory_symlink(entry.path(), dir / name);
+            if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), dir / name);
         }
+        program = murlo_test::PlaceProgram(kGame, dir.path());
+        ASSERT_NE(program, "");
     }
 
-    void Start(const std::vector<std::string>& words, const std::string& audioDriver = "dummy") {
+    // Starts the game from `startIn` (its own directory when ""), through
+    // `launcher` (a command that runs the words after it) when one is given.
+    void Start(const std::vector<std::string>& words, const std::string& audioDriver = "dummy",
+               const std::string& startIn = "", const std::vector<std::string>& launcher = {}) {
         murlo_test::ChildProcess::Options o;
-        o.argv = {kGame};
+        o.argv = launcher;
+        o.argv.push_back(program);
         o.argv.insert(o.argv.end(), words.begin(), words.end());
-        o.cwd = dir.path();
+        o.cwd = startIn.empty() ? dir.path() : startIn;
         o.env = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", audioDriver}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
         game = std::make_unique<murlo_test::ChildProcess>(o);
         ASSERT_TRUE(game->started());
@@ -153,6 +163,7 @@ protected:
     std::string SavePath() const { return dir / "savedata.dat"; }
 
     murlo_test::TempDir dir;
+    std::string program;  // murlo-windowed placed in dir
     std::unique_ptr<murlo_test::ChildProcess> game;
     std::string window;
 };
@@ -278,16 +289,18 @@ TEST_F(ProgramTest, BrokenSavesStartASaneTitle) {
         {"one byte", bytes(std::string(1, '\x07')), Record(7, 0, 0, 0, 0, 0, 0)},
         {"long", bytes(run + std::string(1000, '\xFF')), run},
         {"floor 0", bytes(Record(0, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
-        {"boss floor 30", bytes(Record(30, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
+        {"boss floor 10 resumes before it", bytes(Record(10, 40, 30, 1, 0xAA, 0xBB, 0xCC)),
+         Record(9, 40, 30, 1, 0xAA, 0xBB, 0xCC)},
+        {"boss floor 30 resumes before it", bytes(Record(30, 40, 30, 1, 0xAA, 0xBB, 0xCC)),
+         Record(29, 40, 30, 1, 0xAA, 0xBB, 0xCC)},
+        {"the largest total", bytes(Record(5, INT_MAX, 30, 1, 0xAA, 0xBB, 0xCC)),
+         Record(5, INT_MAX, 30, 1, 0xAA, 0xBB, 0xCC)},
         {"floor past the dungeon", bytes(Record(1000000, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
         {"negative floor", bytes(Record(-5, 40, 30, 1, 0xAA, 0xBB, 0xCC)), noRun},
         {"negative total", bytes(Record(5, -40, 0, 1, 0xAA, 0xBB, 0xCC)), noRun},
         {"negative kills", bytes(Record(5, 40, -1, 1, 0xAA, 0xBB, 0xCC)), noRun},
         {"more kills than placed", bytes(Record(5, 40, 41, 1, 0xAA, 0xBB, 0xCC)), noRun},
         {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, defaults},
-        {"a link to nothing", [](const std::string& p) { ASSERT_EQ(symlink("gone.dat", p.c_str()), 0); }, defaults},
-        {"unreadable: every read fails",
-         [](const std::string& p) { ASSERT_EQ(symlink("/proc/self/mem", p.c_str()), 0); }, defaults},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +316,88 @@ TEST_F(ProgramTest, BrokenSavesStartASaneTitle) {
         EXPECT_EQ(game->Stdout().find("MURLO:"), std::string::npos) << game->Stdout();
         EXPECT_EQ(game->Stderr().find("error"), std::string::npos) << game->Stderr();
         game.reset();
+    }
+}
+
+// Someone else's savedata.dat in the directory the game is started from is
+// no business of the game's: it finds its assets, writes its save and keeps
+// it in its own directory, and leaves the other file as it was.
+TEST_F(ProgramTest, StartedFromAnotherDirectoryWorksInItsOwn) {
+    murlo_test::TempDir elsewhere;
+    const std::string theirs = Record(7, 1234, 5, 1, 1, 2, 3) + "their notes";
+    ASSERT_TRUE(murlo_test::WriteFile(elsewhere / "savedata.dat", theirs));
+    ASSERT_TRUE(murlo_test::WriteFile(SavePath(), Record(5, 40, 30, 1, 0xAA, 0xBB, 0xCC)));
+    ino_t before = Inode(SavePath());
+    Start({}, "dummy", elsewhere.path());
+    // The title's entry rewrites the game's own save.
+    ASSERT_TRUE(WaitUntil([&] { return Inode(SavePath()) != before; }, 20s)) << game->Stdout();
+    EXPECT_EQ(murlo_test::ReadFile(SavePath()), Record(5, 40, 30, 1, 0xAA, 0xBB, 0xCC));
+    // Play loads its own assets from the game directory too.
+    ASSERT_TRUE(StartNewGame()) << game->Stdout();
+    Settle();
+    EXPECT_EQ(EndWith([&] { EXPECT_TRUE(murlo_test::SendWindowClose(window)); }), 0);
+    EXPECT_EQ(murlo_test::ReadFile(elsewhere / "savedata.dat"), theirs);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere.path()), fs::directory_iterator()), 1);
+    // No asset failed to load: no message after the start-up report.
+    const std::vector<std::string> lines = Lines(game->Stdout());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("SDL_GL_SWAP_CONTROL:", 0), 0u) << game->Stdout();
+    EXPECT_EQ(game->Stderr(), "");
+}
+
+// Closed standard streams are given /dev/null before anything opens a file
+// or the X connection, so nothing the game prints can land in either.
+TEST_F(ProgramTest, ClosedStandardStreamsStillReachTheTitleAndQuitCleanly) {
+    const struct {
+        const char* name;
+        const char* redirections;
+    } cases[] = {
+        {"standard output closed", ">&-"},
+        {"all three closed", "<&- >&- 2>&-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(SavePath());
+        Start({}, "dummy", "", {"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirections});
+        EXPECT_TRUE(WaitUntil([&] { return murlo_test::ReadFile(SavePath()) == Record(1, 0, 0, 0, 0, 0, 0); }, 20s));
+        EXPECT_TRUE(WaitUntil([&] { return PointerAtCentre(); }, 20s)) << "the title is running";
+        Settle();
+        EXPECT_EQ(EndWith([&] { Key("Escape"); }), 0);
+        game.reset();
+    }
+}
+
+// With no X display to open the game says so in one line and ends with
+// status 1, instead of trying SDL's text-mode drivers on the terminal.
+TEST(ProgramStart, WithoutAnXDisplayOneLineSaysSoAndTheStatusIs1) {
+    ASSERT_TRUE(fs::exists(kGame)) << kGame;
+    int free = 150;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(free)) || fs::exists("/tmp/.X" + std::to_string(free) + "-lock"))
+        ++free;
+    const std::string noServer = ":" + std::to_string(free);
+    const struct {
+        const char* name;
+        std::vector<std::string> env;  // for env(1): what is unset, what is set
+    } cases[] = {
+        {"DISPLAY unset", {"-u", "DISPLAY"}},
+        {"DISPLAY with no server behind it", {"DISPLAY=" + noServer}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        murlo_test::TempDir dir;
+        murlo_test::ChildProcess::Options o;
+        // The driver is left for the game to choose, as on a user's machine.
+        o.argv = {"env", "-u", "SDL_VIDEODRIVER"};
+        o.argv.insert(o.argv.end(), c.env.begin(), c.env.end());
+        o.argv.push_back("SDL_AUDIODRIVER=dummy");
+        o.argv.push_back(kGame);
+        o.cwd = dir.path();
+        std::string out, err;
+        EXPECT_EQ(murlo_test::RunCommand(o, 30s, &out, &err), 1);
+        const std::vector<std::string> lines = Lines(out + err);
+        ASSERT_EQ(lines.size(), 1u) << out << err;
+        EXPECT_NE(lines[0].find("no X display could be opened"), std::string::npos) << lines[0];
+        EXPECT_EQ((out + err).find('\x1b'), std::string::npos) << "no terminal escape sequences";
     }
 }
 

@@ -102,7 +102,12 @@ bool WritePng(const std::string& path, unsigned w, unsigned h, const unsigned ch
     murlo_test::PngPicture picture;
     picture.width = w;
     picture.height = h;
-    for (unsigned i = 0; i < w * h; ++i) picture.samples.insert(picture.samples.end(), rgba, rgba + 4);
+    // One sample at a time: GCC 12 at -O3 takes the range insert of four
+    // bytes into a vector of wider samples for an overflow, which it is not.
+    picture.samples.reserve(4u * w * h);
+    for (unsigned i = 0; i < w * h; ++i) {
+        for (int c = 0; c < 4; ++c) picture.samples.push_back(rgba[c]);
+    }
     return murlo_test::WritePng(path, picture);
 }
 

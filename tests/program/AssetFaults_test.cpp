@@ -19,6 +19,7 @@
 #include "SeamRun.h"
 #include "assets/Manifest.h"
 #include "scenes/PlayRules.h"
+#include "shell/RunState.h"
 
 namespace {
 
@@ -186,45 +187,48 @@ protected:
         return false;
     }
 
-    // Down the stairs onto `deep.floor` (and through its boss sequence):
+    // Down the stairs from `saved` onto `deep.floor`, through the boss
+    // sequence of a boss floor on the way and of `deep.floor` when it is one:
     // false when play ended on the way (a failure) or stopped turning.
-    bool PlayDown(SeamRun& run, const Deep& deep, size_t* from, Outcome* out,
+    bool PlayDown(SeamRun& run, int saved, const Deep& deep, size_t* from, Outcome* out,
                   const std::function<bool(const char*, bool)>& stepped) {
-        if (!stepped("guard", run.Command("guard")) || !stepped("tracks", run.Command("tracks 10")) ||
-            !stepped("stairs", run.Command("stairs"))) {
-            return false;
-        }
-        size_t at = *from;
-        const std::string arrived = "floor " + std::to_string(deep.floor);
-        if (run.WaitLog(arrived, 30s, *from, &at).empty()) {
-            if (!run.WaitLog("play action -1", 1s, *from).empty() || run.Ended()) {
-                out->failedScene = "play";
-                out->failedLine = run.WaitLog("play action", 1s, *from);
+        if (!stepped("guard", run.Command("guard")) || !stepped("tracks", run.Command("tracks 10"))) return false;
+        for (int floor = saved + 1; floor <= deep.floor; ++floor) {
+            if (!stepped("stairs", run.Command("stairs"))) return false;
+            size_t at = *from;
+            const std::string arrived = "floor " + std::to_string(floor);
+            if (run.WaitLog(arrived, 30s, *from, &at).empty()) {
+                if (!run.WaitLog("play action -1", 1s, *from).empty() || run.Ended()) {
+                    out->failedScene = "play";
+                    out->failedLine = run.WaitLog("play action", 1s, *from);
+                    return false;
+                }
+                out->hungAt = "waiting for " + arrived;
                 return false;
             }
-            out->hungAt = "waiting for " + arrived;
-            return false;
+            *from = at + 1;
+            const BossFloor b = BossOfFloor(floor);
+            if (b.boss == 0 || (floor == deep.floor && !deep.boss)) continue;
+            if (!stepped("door", run.Command("door"))) return false;
+            // The fight starts once the opening lines are said; then the boss dies
+            // and its closing lines and the track after it follow.
+            bool fight = !run.WaitLog(std::string("mp3 vbmp3_open ") + b.music, 30s, *from).empty();
+            if (fight && !stepped("killboss", run.Command("killboss"))) return false;
+            const std::string last = b.after != nullptr ? std::string("mp3 vbmp3_open ") + b.after : "play action 3";
+            if (fight) run.WaitLog(last, 30s, *from, &at);
+            std::string failed = run.WaitLog("play action -1", 500ms, *from);
+            if (!failed.empty()) {
+                out->failedScene = "play";
+                out->failedLine = failed;
+                return false;
+            }
+            if (run.Ended()) return false;
+            *from = at + 1;
         }
-        *from = at + 1;
-        if (!deep.boss) return true;
-        const BossFloor b = BossOfFloor(deep.floor);
-        if (!stepped("door", run.Command("door"))) return false;
-        // The fight starts once the opening lines are said; then the boss dies
-        // and its closing lines and the track after it follow.
-        bool fight = !run.WaitLog(std::string("mp3 vbmp3_open ") + b.music, 30s, *from).empty();
-        if (fight && !stepped("killboss", run.Command("killboss"))) return false;
-        const std::string last = b.after != nullptr ? std::string("mp3 vbmp3_open ") + b.after : "play action 3";
-        if (fight) run.WaitLog(last, 30s, *from);
-        std::string failed = run.WaitLog("play action -1", 500ms, *from);
-        if (!failed.empty()) {
-            out->failedScene = "play";
-            out->failedLine = failed;
-            return false;
-        }
-        return !run.Ended();
+        return true;
     }
 
-    Outcome Drive(SeamRun& run, const Deep& deep) {
+    Outcome Drive(SeamRun& run, int saved, const Deep& deep) {
         Outcome out;
         size_t from = 0;
         auto stepped = [&](const char* step, bool ok) {
@@ -241,10 +245,10 @@ protected:
             return ok;
         };
         if (deep.floor > 0) {
-            // Continue a run saved on the floor before, and go down.
+            // Continue a run saved before that floor, and go down.
             if (Starts(run, "title", &from, &out) && stepped("title turning", !run.Mark().empty()) &&
                 stepped("click on continue", run.Click(600, 550)) && Starts(run, "play", &from, &out) &&
-                PlayDown(run, deep, &from, &out, stepped) && stepped("Esc in play", run.Key("Escape")) &&
+                PlayDown(run, saved, deep, &from, &out, stepped) && stepped("Esc in play", run.Key("Escape")) &&
                 Starts(run, "title", &from, &out) && stepped("title turning again", !run.Mark().empty())) {
                 stepped("Esc on the title", run.Key("Escape"));
             }
@@ -275,14 +279,17 @@ TEST_P(AssetFault, EndsCleanlyAndSaysWhy) {
     SeamRun run({c.path});
     if (c.fault != Fault::Missing) WriteFault(std::string(MURLO_GAME_DIR) + "/" + c.path, run.Dir() / c.path, c.fault);
     const Deep deep = FirstLoadedOn(c.path);
-    ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), seam_test::SaveRecord(deep.floor > 0 ? deep.floor - 1 : 1, 0, 0, true)));
+    // Saved on the floor before, or before the boss floor before it: a save
+    // of a boss floor continues from the floor before it.
+    const int saved = deep.floor > 0 ? ResumeFloor(deep.floor - 1) : 1;
+    ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), seam_test::SaveRecord(saved, 0, 0, true)));
     // The recording player ends the lines quickly but opens any file: an
     // MP3 at fault needs the game's own.
     std::map<std::string, std::string> env;
     const bool mp3 = c.path.size() > 4 && c.path.substr(c.path.size() - 4) == ".mp3";
     if (!mp3) env["MURLO_SEAM_VBMP3"] = std::string(MURLO_TEST_LIB_DIR) + "/libvbmp3_recording.so";
     ASSERT_TRUE(run.Start(env));
-    Outcome out = Drive(run, deep);
+    Outcome out = Drive(run, saved, deep);
 
     std::vector<std::string> messages = run.Messages();
     std::string joined;

@@ -382,6 +382,10 @@ void Host::PaceTurn() {
 
 void Host::WriteSave(const SaveData& save) {
     SdlSceneHost::WriteSave(save);
+    if (SaveKept()) {
+        Log::Line("save kept");
+        return;
+    }
     unsigned char raw[SAVE_DATA_SIZE];
     EncodeSaveData(save, raw);
     std::string hex;

@@ -10,6 +10,7 @@
 #include "shell/VBMP3Wrap.h"
 
 int main(int argc, char** argv) {
+    PrepareProcess();
     seam::Log::Open(std::getenv("MURLO_SEAM_LOG"));
     const char* player = std::getenv("MURLO_SEAM_VBMP3");
     VBMP3Wrap::SetLibraryPath(player != nullptr ? player : MURLO_GAME_DIR "/" + std::string(VBMP3Wrap::LIBRARY_NAME));
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     seam::SeamPlay play;
     seam::SeamEnding ending;
     seam::Host host(start.options.vsync, play, std::getenv("MURLO_SEAM_CONTROL"));
+    if (start.saveUnreadable) host.KeepSave();
     SceneLoop<seam::SeamTitle, seam::SeamPlay, seam::SeamEnding> loop(title, play, ending, host, start.state);
     host.SetCurrentScene([&loop] { return loop.current(); });
     FinalizeProgram(loop.Run());

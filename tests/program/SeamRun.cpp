@@ -22,28 +22,36 @@ std::string SaveRecord(int floor, int total, int kills, bool spUnlocked) {
     return bytes;
 }
 
-std::string SaveHex(int floor, int total, int kills, bool spUnlocked) {
+std::string HexOf(const std::string& bytes) {
     std::string hex;
     char two[3];
-    for (char c : SaveRecord(floor, total, kills, spUnlocked)) {
+    for (char c : bytes) {
         std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
         hex += two;
     }
     return hex;
 }
 
-SeamRun::SeamRun(const std::vector<std::string>& omit) { scene_test::MirrorGameDir(dir_.path(), omit); }
+std::string SaveHex(int floor, int total, int kills, bool spUnlocked) {
+    return HexOf(SaveRecord(floor, total, kills, spUnlocked));
+}
+
+SeamRun::SeamRun(const std::vector<std::string>& omit) {
+    scene_test::MirrorGameDir(dir_.path(), omit);
+    program_ = murlo_test::PlaceProgram(MURLO_SEAM_PROGRAM, dir_.path());
+}
 
 SeamRun::~SeamRun() {
     if (game_ && !ended_) game_->Kill();
 }
 
-bool SeamRun::Start(std::map<std::string, std::string> env, const std::vector<std::string>& args) {
-    if (murlo_test::EnsureXvfb().empty()) return false;
+bool SeamRun::Start(std::map<std::string, std::string> env, const std::vector<std::string>& args,
+                    const std::string& cwd) {
+    if (murlo_test::EnsureXvfb().empty() || program_.empty()) return false;
     murlo_test::ChildProcess::Options options;
-    options.argv = {MURLO_SEAM_PROGRAM};
+    options.argv = {program_};
     options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.cwd = dir_.path();
+    options.cwd = cwd.empty() ? dir_.path() : cwd;
     options.env = {{"SDL_VIDEODRIVER", "x11"},
                    {"SDL_AUDIODRIVER", "dummy"},
                    {"MURLO_SEAM_LOG", logs_ / "seam.log"},

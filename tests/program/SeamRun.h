@@ -17,20 +17,25 @@ namespace seam_test {
 std::string SaveRecord(int floor, int total, int kills, bool spUnlocked);
 // The log's form of a save record: 32 hex digits.
 std::string SaveHex(int floor, int total, int kills, bool spUnlocked);
+// Any bytes in that form (a save file as it lies on the disk).
+std::string HexOf(const std::string& bytes);
 
 class SeamRun {
 public:
-    // The game directory copied as links, less `omit`; the faulty files are
-    // then written into Dir() before Start.
+    // The game directory copied as links, less `omit`, with the program
+    // itself placed in it (it works where its file lies); the faulty files
+    // are then written into Dir() before Start.
     explicit SeamRun(const std::vector<std::string>& omit = {});
     ~SeamRun();
 
     const murlo_test::TempDir& Dir() const { return dir_; }
     std::string SavePath() const { return dir_ / "savedata.dat"; }
 
-    // Starts the program with the command-line words `args`; `env` adds to
-    // SDL_VIDEODRIVER=x11 and SDL_AUDIODRIVER=dummy (which it may replace).
-    bool Start(std::map<std::string, std::string> env = {}, const std::vector<std::string>& args = {});
+    // Starts the program with the command-line words `args`, from `cwd` (the
+    // game directory when ""); `env` adds to SDL_VIDEODRIVER=x11 and
+    // SDL_AUDIODRIVER=dummy (which it may replace).
+    bool Start(std::map<std::string, std::string> env = {}, const std::vector<std::string>& args = {},
+               const std::string& cwd = "");
     bool Started() const { return game_ != nullptr && game_->started(); }
 
     // The first log line from line `from` on that contains `text`; "" when
@@ -81,6 +86,7 @@ private:
 
     murlo_test::TempDir dir_;
     murlo_test::TempDir logs_;
+    std::string program_;  // the program placed in dir_
     std::unique_ptr<murlo_test::ChildProcess> game_;
     std::string window_;
     int marks_ = 0;

@@ -2,6 +2,7 @@
 // trigger, items and life, contact and knock-back, the view, the music
 // segments, doors and stairs, and the input filter.
 #include <array>
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -395,6 +396,29 @@ TEST(PlayInputRules, PauseAndTheBossFreezeAreKeptApart) {
     p.frozen = 0;
     EXPECT_EQ(p.paused, 1);
     EXPECT_TRUE(InputFiltered(p, p.paused != 0));
+}
+
+// The run's counts grow floor by floor; near the top of an int they stop
+// there, the kills never passing the total.
+TEST(PlayFloors, TheRunsCountsStopAtTheLargestIntAndKillsStayWithinTheTotal) {
+    const struct {
+        int total, kills, placed, killed;
+        int newTotal, newKills;
+    } cases[] = {
+        {0, 0, 6, 6, 6, 6},
+        {40, 30, 11, 0, 51, 30},
+        {INT_MAX - 3, 10, 6, 2, INT_MAX, 12},
+        {INT_MAX - 3, INT_MAX - 3, 20, 20, INT_MAX, INT_MAX},
+        {INT_MAX, INT_MAX - 1, 20, 20, INT_MAX, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " + " + std::to_string(c.placed));
+        const int total = AddToRunCount(c.total, c.placed);
+        const int kills = AddToRunCount(c.kills, c.killed);
+        EXPECT_EQ(total, c.newTotal);
+        EXPECT_EQ(kills, c.newKills);
+        EXPECT_LE(kills, total);
+    }
 }
 
 TEST(PlayFloors, TheContinueRuleBuildsTheFirstFloorOfTheSegment) {

@@ -14,6 +14,18 @@ namespace fs = std::filesystem;
 
 namespace scene_test {
 
+namespace {
+
+// murlo and murlo-windowed, not the MP3 player library beside them.
+bool IsProgram(const fs::path& path) {
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    return !error && fs::is_regular_file(status) && path.extension() != ".so" &&
+           (status.permissions() & fs::perms::owner_exec) != fs::perms::none;
+}
+
+}  // namespace
+
 bool MirrorGameDir(const std::string& dest, const std::vector<std::string>& omit) {
     const fs::path game(MURLO_GAME_DIR);
     std::set<std::string> skipped(omit.begin(), omit.end());
@@ -26,7 +38,11 @@ bool MirrorGameDir(const std::string& dest, const std::vector<std::string>& omit
         if (it->is_directory()) {
             fs::create_directories(target, error);
         } else if (skipped.count(relative) == 0) {
-            fs::create_symlink(it->path(), target, error);
+            if (IsProgram(it->path())) {
+                if (murlo_test::PlaceProgram(it->path(), target.parent_path()).empty()) return false;
+            } else {
+                fs::create_symlink(it->path(), target, error);
+            }
         }
         if (error) return false;
     }

@@ -10,7 +10,9 @@
 namespace scene_test {
 
 // Fills `dest` with the game directory's tree: directories made afresh,
-// every file a link to the generated one, except the files named in `omit`
+// every file a link to the generated one but the programs, which are placed
+// there as files of their own (they work where their file lies), except the
+// files named in `omit`
 // (paths relative to the game directory) and any save file. False when the
 // game directory cannot be read.
 bool MirrorGameDir(const std::string& dest, const std::vector<std::string>& omit = {});

@@ -65,4 +65,25 @@ TEST(RunState, StartsFromTheSaveAndWritesItBack) {
     EXPECT_FALSE(RunStateFromSave(SaveData()).continueAvailable);
 }
 
+// The game writes a boss floor as the floor before it; a save that holds a
+// boss floor all the same continues the way the game would have saved it.
+TEST(RunState, ASavedBossFloorContinuesFromTheFloorBefore) {
+    const struct {
+        int saved, resumed;
+    } cases[] = {{9, 9}, {10, 9}, {11, 11}, {19, 19}, {20, 19}, {29, 29}, {30, 29}};
+    for (const auto& c : cases) {
+        unsigned char raw[SAVE_DATA_SIZE];
+        SaveData save;
+        save.floor = c.saved;
+        save.total = 100;
+        save.kills = 90;
+        EncodeSaveData(save, raw);
+        RunState s = RunStateFromSave(DecodeSaveData(raw, sizeof raw));
+        EXPECT_EQ(s.floor, c.resumed) << c.saved;
+        EXPECT_EQ(s.total, 100) << c.saved;
+        EXPECT_EQ(s.kills, 90) << c.saved;
+        EXPECT_TRUE(s.continueAvailable) << c.saved;
+    }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -60,7 +61,8 @@ TEST(SaveData, DecodesEveryKindOfFile) {
         {"byte 12 = 2 reads as unlocked", Record(1, 0, 0, 2), 1, 0, 0, true, 0, 0, 0},
         {"longer file: only 16 bytes count", Resized(Record(29, 9, 9, 0, 1, 2, 3), 40), 29, 9, 9, false, 1, 2, 3},
         {"floor 0 is no run", Record(0, 40, 30, 1, 0xAA, 0xBB, 0xCC), 1, 0, 0, true, 0xAA, 0xBB, 0xCC},
-        {"floor 30 is no run", Record(30, 40, 30, 0), 1, 0, 0, false, 0, 0, 0},
+        {"floor 30, a boss floor, is a run", Record(30, 40, 30, 0), 30, 40, 30, false, 0, 0, 0},
+        {"the largest total is a run", Record(5, INT_MAX, INT_MAX, 1), 5, INT_MAX, INT_MAX, true, 0, 0, 0},
         {"floor 31 is no run", Record(31, 40, 30, 0), 1, 0, 0, false, 0, 0, 0},
         {"floor 2^31-1 is no run", Record(INT_MAX, 40, 30, 1), 1, 0, 0, true, 0, 0, 0},
         {"negative floor is no run", Record(-3, 40, 30, 0), 1, 0, 0, false, 0, 0, 0},
@@ -165,11 +167,98 @@ TEST(SaveData, FailedWriteKeepsWhatWasThere) {
     EXPECT_FALSE(WriteSaveData((dir / "missing/savedata.dat").c_str(), SaveData()));
 }
 
+std::string ModeOf(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return "none";
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", st.st_mode & 07777);
+    return S_ISLNK(st.st_mode) ? "link" : text;
+}
+
+std::string LinkTarget(const std::string& path) {
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+}
+
+// What a write does to each kind of save the user may have: a plain file is
+// replaced keeping its permissions; a read-only one is refused and kept; a
+// link is written through, its target replaced beside itself.
+TEST(SaveData, WritesThroughLinksKeepsPermissionsAndRefusesReadOnlySaves) {
+    murlo_test::TempDir game, elsewhere;
+    const std::string path = game / "savedata.dat";
+    const std::string target = elsewhere / "murlo.sav";
+    const std::string old = AsString(Record(5, 40, 30, 1, 0xAA, 0xBB, 0xCC));
+    SaveData next;
+    next.floor = 9;
+    next.total = 12;
+    next.kills = 11;
+    const std::string written = AsString(Record(9, 12, 11, 0));
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        bool ok;
+        std::string savedAt;   // the file that holds the record afterwards
+        std::string contents;  // what it holds
+        std::string mode;      // its permissions, or "link" for the save's own name
+    } cases[] = {
+        {"a plain file keeps its permissions",
+         [&] { ASSERT_TRUE(murlo_test::WriteFile(path, old)); ASSERT_EQ(chmod(path.c_str(), 0600), 0); },
+         true, path, written, "600"},
+        {"a read-only file stays as it is",
+         [&] { ASSERT_TRUE(murlo_test::WriteFile(path, old)); ASSERT_EQ(chmod(path.c_str(), 0444), 0); },
+         false, path, old, "444"},
+        {"a link to a save elsewhere",
+         [&] { ASSERT_TRUE(murlo_test::WriteFile(target, old)); ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0); },
+         true, target, written, "644"},
+        {"a relative link to a link",
+         [&] {
+             ASSERT_TRUE(murlo_test::WriteFile(target, old));
+             ASSERT_EQ(symlink(target.c_str(), (game / "middle.dat").c_str()), 0);
+             ASSERT_EQ(symlink("middle.dat", path.c_str()), 0);
+         },
+         true, target, written, "644"},
+        {"a link to a read-only save",
+         [&] {
+             ASSERT_TRUE(murlo_test::WriteFile(target, old));
+             ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+             ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+         },
+         false, target, old, "444"},
+        {"a link to nothing yet", [&] { ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0); }, true, target,
+         written, "644"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& f : {path, game / "middle.dat", target}) unlink(f.c_str());
+        umask(022);
+        c.make();
+        const std::string linkText = LinkTarget(path);
+        EXPECT_EQ(WriteSaveData(path.c_str(), next), c.ok);
+        EXPECT_EQ(murlo_test::ReadFile(c.savedAt), c.contents);
+        EXPECT_EQ(ModeOf(c.savedAt), c.mode);
+        // A link stays the same link; no temporary file is left anywhere.
+        EXPECT_EQ(LinkTarget(path), linkText);
+        if (!linkText.empty()) {
+            EXPECT_EQ(ModeOf(path), "link");
+        }
+        EXPECT_EQ(ModeOf(path + ".tmp"), "none");
+        EXPECT_EQ(ModeOf(target + ".tmp"), "none");
+    }
+}
+
 // Reads `path` in a child process, so that a read that blocks cannot stop
-// the test: the floor read, or -1 when the read did not end within a second.
+// the test: the floor read, plus 100 when the file was found unreadable, or
+// -1 when the read did not end within a second. The child reads as an
+// ordinary user, for whom permissions count (root reads anything).
 int FloorReadInChild(const std::string& path) {
     pid_t pid = fork();
-    if (pid == 0) _exit(ReadSaveData(path.c_str()).floor);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+        bool unreadable = false;
+        int floor = ReadSaveData(path.c_str(), &unreadable).floor;
+        _exit(floor + (unreadable ? 100 : 0));
+    }
     for (int waited = 0; waited < 100; ++waited) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -180,8 +269,11 @@ int FloorReadInChild(const std::string& path) {
     return -1;
 }
 
+// Every name that gives no run reads as the defaults; only a file that is
+// there and cannot be read is reported, so that it is kept.
 TEST(SaveData, NamesThatAreNoReadableFileGiveTheDefaults) {
     murlo_test::TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // the reader may enter it
     // A pipe with no writer would block an ordinary open for ever.
     std::string fifo = dir / "fifo.dat";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -195,7 +287,10 @@ TEST(SaveData, NamesThatAreNoReadableFileGiveTheDefaults) {
     std::string locked = dir / "locked.dat";
     ASSERT_TRUE(murlo_test::WriteFile(locked, AsString(Record(5, 40, 30, 1))));
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
-    const bool root = geteuid() == 0;  // root reads it all the same
+    std::string readOnly = dir / "readonly.dat";
+    ASSERT_TRUE(murlo_test::WriteFile(readOnly, AsString(Record(5, 40, 30, 1))));
+    ASSERT_EQ(chmod(readOnly.c_str(), 0444), 0);
+    const int kUnreadable = 100;
 
     const struct {
         const char* name;
@@ -203,10 +298,12 @@ TEST(SaveData, NamesThatAreNoReadableFileGiveTheDefaults) {
         int floor;
     } cases[] = {
         {"a pipe", fifo, 1},
-        {"a link to itself", loop, 1},
+        {"a link to itself", loop, 1 + kUnreadable},
         {"a link to nothing", dangling, 1},
-        {"a file whose read fails", failing, 1},
-        {"a file without read permission", locked, root ? 5 : 1},
+        {"no file at all", dir / "none.dat", 1},
+        {"a file whose read fails", failing, 1 + kUnreadable},
+        {"a file without read permission", locked, 1 + kUnreadable},
+        {"a read-only file reads", readOnly, 5},
         {"a directory", dir.path(), 1},
     };
     for (const auto& c : cases) {

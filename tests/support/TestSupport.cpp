@@ -98,6 +98,18 @@ TempDir::~TempDir() {
     }
 }
 
+std::string PlaceProgram(const std::string& program, const std::string& dir) {
+    namespace fs = std::filesystem;
+    const fs::path placed = fs::path(dir) / fs::path(program).filename();
+    std::error_code error;
+    fs::create_hard_link(program, placed, error);
+    if (error) {
+        error.clear();
+        fs::copy_file(program, placed, fs::copy_options::overwrite_existing, error);
+    }
+    return error ? "" : placed.string();
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return "";

@@ -44,6 +44,12 @@ std::string ReadFile(const std::string& path);
 // Writes bytes to a file, replacing it; false on failure.
 bool WriteFile(const std::string& path, const std::string& bytes);
 
+// Puts a program into `dir` as a file of its own (a hard link, or a copy
+// across file systems) and returns its path there. The game's programs work
+// in the directory their executable lies in, links resolved, so a link to
+// the program would run it in the directory of the original. "" on failure.
+std::string PlaceProgram(const std::string& program, const std::string& dir);
+
 // A program started in the background, its standard output and error
 // captured into files of its own.
 class ChildProcess {

@@ -1,0 +1,202 @@
+// The save file as a player's disk may hold it, through the real start-up,
+// title and play of the program (murlo-seam under Xvfb, real X clicks and
+// keys): what the title offers, what the game says, what it writes on each
+// entry into the title, and what is left on the disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
+
+#include "SeamRun.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using seam_test::HexOf;
+using seam_test::SaveHex;
+using seam_test::SaveRecord;
+using seam_test::SeamRun;
+
+const char kUnreadable[] = "MURLO:savedata.dat cannot be read: it is kept as it is, and this run is not saved";
+const char kWriteError[] = "MURLO:savedata.dat write error";
+
+std::string LinkTarget(const std::string& path) {
+    char target[4096];
+    ssize_t n = readlink(path.c_str(), target, sizeof target);
+    return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
+}
+
+unsigned Mode(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The record of the last "save" line of the log: its 32 hex digits, or
+// "kept" when the game left the file alone.
+std::string LastSave(const SeamRun& run) {
+    std::string last;
+    for (const std::string& line : run.LogLines()) {
+        size_t at = line.find(" save ");
+        if (at != std::string::npos) last = line.substr(at + 6);
+    }
+    return last;
+}
+
+struct SaveCase {
+    const char* name;
+    // Lays the save out in the game directory `game`, with `elsewhere` for
+    // what lies outside it.
+    std::function<void(const std::string& game, const std::string& elsewhere)> make;
+    bool continues;       // the title's continue item starts the saved run
+    std::string message;  // every message the game prints, "" for none
+    // After the program ended: the disk, given the last record it saved.
+    std::function<void(const std::string& game, const std::string& elsewhere, const std::string& saved)> check;
+};
+
+// Each case: start, try the continue item, play (the saved run, or a new
+// one when there is none to continue), back to the title with Esc, close.
+TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
+    const std::string run5 = SaveRecord(5, 40, 30, true);
+    const SaveCase cases[] = {
+        {"a save whose every read fails is kept and never written",
+         [](const std::string& game, const std::string&) {
+             ASSERT_EQ(symlink("/proc/self/mem", (game + "/savedata.dat").c_str()), 0);
+         },
+         false, kUnreadable,
+         [](const std::string& game, const std::string&, const std::string& saved) {
+             EXPECT_EQ(saved, "kept");
+             EXPECT_EQ(LinkTarget(game + "/savedata.dat"), "/proc/self/mem");
+             EXPECT_FALSE(Exists(game + "/savedata.dat.tmp"));
+         }},
+        {"a save that cannot be opened (a link to itself) is kept",
+         [](const std::string& game, const std::string&) {
+             ASSERT_EQ(symlink("savedata.dat", (game + "/savedata.dat").c_str()), 0);
+         },
+         false, kUnreadable,
+         [](const std::string& game, const std::string&, const std::string& saved) {
+             EXPECT_EQ(saved, "kept");
+             EXPECT_EQ(LinkTarget(game + "/savedata.dat"), "savedata.dat");
+         }},
+        {"a read-only save is continued, never written, and each write says so",
+         [run5](const std::string& game, const std::string&) {
+             ASSERT_TRUE(murlo_test::WriteFile(game + "/savedata.dat", run5));
+             ASSERT_EQ(chmod((game + "/savedata.dat").c_str(), 0444), 0);
+         },
+         true, kWriteError,
+         [run5](const std::string& game, const std::string&, const std::string&) {
+             EXPECT_EQ(murlo_test::ReadFile(game + "/savedata.dat"), run5);
+             EXPECT_EQ(Mode(game + "/savedata.dat"), 0444u);
+             EXPECT_FALSE(Exists(game + "/savedata.dat.tmp"));
+         }},
+        {"a save that is a link is written through it, and stays a link",
+         [run5](const std::string& game, const std::string& elsewhere) {
+             ASSERT_TRUE(murlo_test::WriteFile(elsewhere + "/murlo.sav", run5));
+             ASSERT_EQ(chmod((elsewhere + "/murlo.sav").c_str(), 0600), 0);
+             ASSERT_EQ(symlink((elsewhere + "/murlo.sav").c_str(), (game + "/savedata.dat").c_str()), 0);
+         },
+         true, "",
+         [](const std::string& game, const std::string& elsewhere, const std::string& saved) {
+             EXPECT_EQ(LinkTarget(game + "/savedata.dat"), elsewhere + "/murlo.sav");
+             EXPECT_EQ(HexOf(murlo_test::ReadFile(elsewhere + "/murlo.sav")), saved);
+             EXPECT_EQ(Mode(elsewhere + "/murlo.sav"), 0600u);
+             EXPECT_FALSE(Exists(elsewhere + "/murlo.sav.tmp"));
+             EXPECT_FALSE(Exists(game + "/savedata.dat.tmp"));
+         }},
+        {"a link to no save yet makes the save where it points",
+         [](const std::string& game, const std::string& elsewhere) {
+             ASSERT_EQ(symlink((elsewhere + "/new.sav").c_str(), (game + "/savedata.dat").c_str()), 0);
+         },
+         false, "",
+         [](const std::string& game, const std::string& elsewhere, const std::string& saved) {
+             EXPECT_EQ(LinkTarget(game + "/savedata.dat"), elsewhere + "/new.sav");
+             EXPECT_EQ(HexOf(murlo_test::ReadFile(elsewhere + "/new.sav")), saved);
+         }},
+    };
+    for (const SaveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeamRun run;
+        murlo_test::TempDir elsewhere;
+        c.make(run.Dir().path(), elsewhere.path());
+        ASSERT_TRUE(run.Start());
+        ASSERT_NE(run.WaitLog("title init 0", 30s), "") << run.Stdout();
+        ASSERT_NE(run.Mark(), "");
+
+        size_t at = 0;
+        ASSERT_TRUE(run.Click(600, 550));  // the continue item
+        if (c.continues) {
+            ASSERT_NE(run.WaitLog("play init 0 floor 5 total 40 kills 30", 20s, 0, &at), "");
+        } else {
+            // Nothing to continue: the title stays, and a new game starts.
+            std::string mark = run.Mark();
+            EXPECT_NE(mark.find("scene 1"), std::string::npos) << mark;
+            ASSERT_TRUE(run.Click(100, 550));
+            ASSERT_NE(run.WaitLog("play init 0 floor 1 total 0 kills 0", 20s, 0, &at), "");
+        }
+        ASSERT_NE(run.Mark(), "");
+        ASSERT_TRUE(run.Key("Escape"));
+        ASSERT_NE(run.WaitLog("play action 1", 20s, at, &at), "");
+        ASSERT_NE(run.WaitLog("title init 0", 20s, at), "");
+        ASSERT_NE(run.Mark(), "");
+        ASSERT_TRUE(run.Close());
+        EXPECT_EQ(run.Wait(20s), 0) << run.Stdout();
+
+        // One message when the save cannot be read; the write error on each
+        // entry into the title (the start and the return from play).
+        const std::vector<std::string> expected =
+            c.message.empty() ? std::vector<std::string>{}
+            : c.message == kUnreadable ? std::vector<std::string>{c.message}
+                                       : std::vector<std::string>{c.message, c.message};
+        EXPECT_EQ(run.Messages(), expected);
+        c.check(run.Dir().path(), elsewhere.path(), LastSave(run));
+    }
+}
+
+// Saves the game itself never writes but a player may still hold: a boss
+// floor continues from the floor before it, the way the game saves one, and
+// the largest totals go on without wrapping round.
+TEST(SaveFile, BossFloorsAndHugeTotalsContinueTheRun) {
+    const struct {
+        const char* name;
+        std::string save;
+        std::string play;  // the play scene's start, as logged
+        std::string back;  // the record saved on the way back to the title, "" to skip
+    } cases[] = {
+        {"floor 10", SaveRecord(10, 100, 90, false), "play init 0 floor 9 total 100 kills 90", ""},
+        {"floor 20", SaveRecord(20, 100, 90, false), "play init 0 floor 19 total 100 kills 90", ""},
+        {"floor 30", SaveRecord(30, 100, 90, true), "play init 0 floor 29 total 100 kills 90", ""},
+        {"a total 3 short of the largest int", SaveRecord(5, INT_MAX - 3, 10, false),
+         "play init 0 floor 5 total 2147483644 kills 10", SaveHex(5, INT_MAX, 10, false)},
+        {"the largest totals", SaveRecord(5, INT_MAX, INT_MAX, false),
+         "play init 0 floor 5 total 2147483647 kills 2147483647", SaveHex(5, INT_MAX, INT_MAX, false)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeamRun run;
+        ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), c.save));
+        ASSERT_TRUE(run.Start());
+        ASSERT_NE(run.WaitLog("title init 0", 30s), "") << run.Stdout();
+        ASSERT_NE(run.Mark(), "");
+        ASSERT_TRUE(run.Click(600, 550));
+        size_t at = 0;
+        ASSERT_NE(run.WaitLog(c.play, 20s, 0, &at), "") << testing::PrintToString(run.LogLines());
+        ASSERT_NE(run.Mark(), "");
+        if (!c.back.empty()) {
+            ASSERT_TRUE(run.Key("Escape"));
+            ASSERT_NE(run.WaitLog("title init 0", 20s, at), "");
+            EXPECT_EQ(LastSave(run), c.back);
+            ASSERT_NE(run.Mark(), "");
+        }
+        ASSERT_TRUE(run.Close());
+        EXPECT_EQ(run.Wait(20s), 0) << run.Stdout();
+        EXPECT_EQ(run.Messages(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace
