@@ -43,6 +43,21 @@ size_t g_mp3Seen = 0;
 
 std::string g_hold;  // the scene whose next start lasts until a quit request
 
+std::vector<long> g_titleMicros;  // the work of each title turn, swap included
+
+long MicrosSince(std::chrono::steady_clock::time_point started) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+}
+
+// "COUNT MEDIAN_US P99_US" of a list of turn times.
+std::string TurnFigures(std::vector<long> sorted) {
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    return std::to_string(n) + " " + std::to_string(n ? sorted[n / 2] : 0) + " " +
+           std::to_string(n ? sorted[std::min(n - 1, n * 99 / 100)] : 0);
+}
+
 // The end of a held start: the scene has loaded, the loop has not yet
 // discarded what came meanwhile.
 void HoldStart(const std::string& scene) {
@@ -104,7 +119,9 @@ int SeamTitle::Init(int w, int h, bool continueAvailable, bool spUnlocked) {
 }
 
 int SeamTitle::Action(int current) {
+    auto started = std::chrono::steady_clock::now();
     int next = title_.Action(current);
+    g_titleMicros.push_back(MicrosSince(started));
     if (!framed_) {
         framed_ = true;
         Log::Line("title frame");
@@ -148,8 +165,7 @@ int SeamPlay::Action(int current) {
     } else {
         next = play_.Action(current);
     }
-    long micros = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+    long micros = MicrosSince(started);
     turnMicros_.push_back(micros);
     if (playing_ && GameMainProbe::State(play_).flags == FLAG_DEAD && !deadLogged_) {
         deadLogged_ = true;
@@ -280,12 +296,7 @@ bool SeamPlay::Run(const std::string& command) {
     }
     PlayState& st = GameMainProbe::State(play_);
     if (command == "turnstats") {
-        std::vector<long> sorted = turnMicros_;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        Log::Line("turnstats " + std::to_string(n) + " " + std::to_string(n ? sorted[n / 2] : 0) + " " +
-                  std::to_string(n ? sorted[std::min(n - 1, n * 99 / 100)] : 0) + " " +
-                  std::to_string(floorChangeMicros_));
+        Log::Line("turnstats " + TurnFigures(turnMicros_) + " " + std::to_string(floorChangeMicros_));
         return true;
     }
     if (command == "die") {
@@ -334,7 +345,14 @@ int SeamEnding::Action(int current) {
 }
 
 Host::Host(bool vsync, SeamPlay& play, const char* controlPath)
-    : SdlSceneHost(vsync), play_(play), control_(controlPath) {}
+    : SdlSceneHost(vsync), play_(play), control_(controlPath), unpaced_(false) {
+    const char* unpaced = std::getenv("MURLO_SEAM_UNPACED");
+    unpaced_ = unpaced != nullptr && unpaced[0] != '\0';
+}
+
+void Host::PaceTurn() {
+    if (!unpaced_) SdlSceneHost::PaceTurn();
+}
 
 void Host::WriteSave(const SaveData& save) {
     SdlSceneHost::WriteSave(save);
@@ -368,6 +386,8 @@ void Host::Run(const std::string& command) {
         int total = 0, kills = 0;
         in >> total >> kills;
         play_.EndRun(total, kills);
+    } else if (word == "titlestats") {
+        Log::Line("titlestats " + TurnFigures(g_titleMicros));
     } else if (word == "hold") {
         in >> g_hold;
     } else if (word == "tracks") {

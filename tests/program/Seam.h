@@ -37,11 +37,16 @@
 //                         turnstats             logs "turnstats COUNT MEDIAN_US
 //                                               P99_US FLOORCHANGE_US" of the
 //                                               play turns so far
+//                         titlestats            logs "titlestats COUNT MEDIAN_US
+//                                               P99_US" of the title turns so far
 //                         hold SCENE            the next start of SCENE (title,
 //                                               play, ending) logs "SCENE init
 //                                               holds" and lasts until a quit
 //                                               request is pending (20 s at
 //                                               most): a close while it loads
+//   MURLO_SEAM_UNPACED  when set and not empty, the turns run back to back,
+//                       without the game's pacing, so a benchmark times the
+//                       work of whole turns (the buffer swap included).
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs,
@@ -156,6 +161,7 @@ public:
 
     void WriteSave(const SaveData& save) override;
     void ReportErrors() override;
+    void PaceTurn() override;
 
 private:
     void Run(const std::string& command);
@@ -163,6 +169,7 @@ private:
     SeamPlay& play_;
     Control control_;
     std::function<int()> current_;
+    bool unpaced_;
 };
 
 // Logs the sound-effect commands and, with the recording player, the MP3
