@@ -10,6 +10,7 @@
 #include "scenes/SceneScreen.h"
 #include "shell/MurloCommon.h"
 #include "shell/OverlayLayer.h"
+#include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
 #include "shell/SoundEffects.h"
 
@@ -187,7 +188,7 @@ void Title::ComposeLayers() {
     // When the picture covers all of that, the layer is the same for the same
     // menu, and its texture already holds it.
     const int menu = (continueAvailable ? 1 : 0) | (spMode ? 2 : 0);
-    if (!titleCovers || menu != composedMenu || OverlayLayer::PlainDrawing()) {
+    if (!titleCovers || menu != composedMenu || PlainDrawing()) {
         SDL_AlphaBlendBlitSurface(titleImg, nullptr, 255, work, &at);
         at.x = 50;
         at.y = 500;

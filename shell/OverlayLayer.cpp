@@ -6,11 +6,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
 
 namespace {
-
-bool g_plainDrawing = false;
 
 // The bits of a pixel of the 2D image convention, read as one native word,
 // that hold OpenGL's alpha: the fourth byte in memory.
@@ -64,9 +63,6 @@ std::vector<int> CellEdges(int n, int size, unsigned texels, double from, double
 }
 
 }  // namespace
-
-void OverlayLayer::SetPlainDrawing(bool plain) { g_plainDrawing = plain; }
-bool OverlayLayer::PlainDrawing() { return g_plainDrawing; }
 
 OverlayLayer::OverlayLayer()
     : initialized(false), width(0), height(0), texW(1), texH(1), texture(0), surface(nullptr), tileCols(0) {}
@@ -219,7 +215,7 @@ int OverlayLayer::UploadRange(SDL_Surface* from, int first, int count) {
             if (holds) clear = false;
         }
         // A row transparent here and in the texture looks the same either way.
-        const bool skip = !g_plainDrawing && clear && rowClear[static_cast<size_t>(y)] != 0;
+        const bool skip = !PlainDrawing() && clear && rowClear[static_cast<size_t>(y)] != 0;
         if (skip) {
             if (runStart >= 0) send(runStart, y);
             runStart = -1;
@@ -334,7 +330,7 @@ void OverlayLayer::DrawQuad(float left, float bottom, float right, float top, fl
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBindTexture(GL_TEXTURE_2D, texture);
-    if (g_plainDrawing || !DrawClipped(left, bottom, right, top, z)) {
+    if (PlainDrawing() || !DrawClipped(left, bottom, right, top, z)) {
         // Ratios of the unsigned sizes taken as float: 800 / 1024 is 0.78125, not 0.
         EmitQuad(left, bottom, right, top, z, static_cast<float>(width) / static_cast<float>(texW),
                  static_cast<float>(height) / static_cast<float>(texH));

@@ -18,9 +18,9 @@
 // blocks that hold nothing are left out and opaque ones are drawn without
 // blending, each part the same quad cut by the scissor test, so the same
 // texels land on the same pixels; uploads skip rows that are transparent
-// both in the surface and in the texture. SetPlainDrawing(true) turns all of
-// that off (every upload whole, every draw one blended quad): the plain way
-// that the optimised pictures are compared with.
+// both in the surface and in the texture. SetPlainDrawing(true) (see
+// shell/PlainDrawing.h) turns all of that off: every upload whole, every
+// draw one blended quad.
 #pragma once
 
 #include <SDL.h>
@@ -76,10 +76,6 @@ public:
     // Creates a w x h surface of the 2D image convention filled with
     // transparent black; null after printing "CreateRGBSurface failure: ...".
     static SDL_Surface* CreateWorkSurface(int w, int h);
-
-    // The plain way for every layer (see the top); off by default.
-    static void SetPlainDrawing(bool plain);
-    static bool PlainDrawing();
 
     static const int TILE = 32;  // texels of a block's side
 

@@ -47,6 +47,9 @@
 //   MURLO_SEAM_UNPACED  when set and not empty, the turns run back to back,
 //                       without the game's pacing, so a benchmark times the
 //                       work of whole turns (the buffer swap included).
+//   MURLO_SEAM_FLOORSEED  when set, every floor is made from this number in
+//                       place of the clock's seconds: the same floors in every
+//                       run, so that benchmark runs compare like with like.
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs,

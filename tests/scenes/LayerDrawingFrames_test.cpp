@@ -1,8 +1,9 @@
 // The scenes' frames drawn the fast way (each layer cut into the parts that
-// hold pixels, opaque parts unblended, unchanged rows not uploaded again)
-// are byte for byte the frames of the plain way (every layer uploaded whole
-// and drawn as one blended quad): the same state drawn both ways in one
-// window, the whole 800 x 600 front buffer read back after each swap.
+// hold pixels, opaque parts unblended, unchanged rows not uploaded again;
+// the floor without the alpha test that drops none of its texels and with
+// fewer material changes) are byte for byte the frames of the plain way (see
+// shell/PlainDrawing.h): the same state drawn both ways in one window, the
+// whole 800 x 600 buffer read back after each swap.
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "scenes/Endrole.h"
 #include "scenes/GameMain.h"
 #include "scenes/Title.h"
-#include "shell/OverlayLayer.h"
+#include "shell/PlainDrawing.h"
 #include "shell/SceneIds.h"
 #include "support/RecordingVBMP3.h"
 
@@ -35,7 +36,7 @@ std::vector<unsigned char> FrontBuffer() {
 class LayerFrames : public SceneWindow {
 protected:
     void TearDown() override {
-        OverlayLayer::SetPlainDrawing(false);
+        SetPlainDrawing(false);
         SceneWindow::TearDown();
     }
 
@@ -44,13 +45,13 @@ protected:
     template <class Draw>
     void ExpectSameBothWays(const std::string& frame, Draw draw) {
         SCOPED_TRACE(frame);
-        OverlayLayer::SetPlainDrawing(false);
+        SetPlainDrawing(false);
         draw();
         const std::vector<unsigned char> fast = FrontBuffer();
-        OverlayLayer::SetPlainDrawing(true);
+        SetPlainDrawing(true);
         draw();
         const std::vector<unsigned char> plain = FrontBuffer();
-        OverlayLayer::SetPlainDrawing(false);
+        SetPlainDrawing(false);
         size_t differ = 0, first = 0;
         for (size_t i = 0; i < fast.size(); i += 4) {
             if (fast[i] != plain[i] || fast[i + 1] != plain[i + 1] || fast[i + 2] != plain[i + 2] ||
@@ -71,7 +72,7 @@ protected:
     // work surfaces.
     void ExpectPlayFrame(GameMain& g, const std::string& frame) {
         ExpectSameBothWays(frame, [&] {
-            if (OverlayLayer::PlainDrawing()) GameMainProbe::UploadLayers(g);
+            if (PlainDrawing()) GameMainProbe::UploadLayers(g);
             GameMainProbe::Draw(g);
         });
     }
