@@ -3,11 +3,13 @@
 #include "actors/Enemy.h"
 
 #include <cstdio>
+#include <iterator>
 #include <new>
 #include <string>
 
 #include "actors/Bullet.h"
 #include "actors/EnemySounds.h"
+#include "assets/CreatureShapes.h"
 #include "dungeon/DungeonFloor.h"
 #include "models/MQOModel.h"
 #include "platform/Random.h"
@@ -38,9 +40,13 @@ struct SphereSpec {
 const SphereSpec kBoosyBody[] = {{0, 0, 0.4f, 0.37f}, {0, 0, 0.0f, 0.4f}, {0, 0, -0.4f, 0.35f}};
 const SphereSpec kPoosyBody[] = {{0, 90, 0.25f, 0.35f}, {0, 90, 0.0f, 0.5f}, {0, 90, -0.25f, 0.35f}};
 const SphereSpec kZoosyBody[] = {{0, 90, 1.2f, 0.2f}, {0, 0, 0.0f, 0.25f}};
-const SphereSpec kShellBody[] = {{90, -90, 0.0f, 0.2f},  {90, -90, 0.3f, 0.2f},  {90, -90, 0.6f, 0.2f},
-                                 {90, -90, 0.9f, 0.15f}, {90, -90, 1.2f, 0.15f}, {90, -90, 1.5f, 0.15f},
-                                 {90, -90, 1.8f, 0.12f}};
+// The shell's spheres hang straight down its axis; their drops and sizes are
+// the ones its model is built within.
+constexpr SphereSpec Hanging(int i) {
+    return {90, -90, murlo_assets::kHeartSpheres[i].drop, murlo_assets::kHeartSpheres[i].radiusFactor};
+}
+const SphereSpec kShellBody[] = {Hanging(0), Hanging(1), Hanging(2), Hanging(3), Hanging(4), Hanging(5), Hanging(6)};
+static_assert(std::size(kShellBody) == std::size(murlo_assets::kHeartSpheres));
 const SphereSpec kCoreBody[] = {{90, -90, 0.0f, 0.1f}, {90, -90, 0.2f, 0.1f}, {90, -90, 0.4f, 0.1f},
                                 {90, -90, 0.6f, 0.1f}, {90, -90, 0.8f, 0.1f}, {90, -90, 1.0f, 0.1f},
                                 {90, -90, 1.2f, 0.1f}, {90, -90, 1.4f, 0.1f}, {90, -90, 1.6f, 0.06f}};

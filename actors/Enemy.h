@@ -198,6 +198,11 @@ private:
     enum class SeparationRow { Boosy, Poosy, Zoosy };
     // Pushes e out of the other active entries; the number of overlaps found.
     int Separate(EnemyData* e, SeparationRow row);
+    // Moves e by (dx, dz) as the walls allow, never through one: the
+    // separation's push. A minion rising under the floor of a boss room, which
+    // the wall push-out skips, can gather an overlap with the boss as wide as
+    // the two of them; pushed at once, it would leave the room.
+    void PushHeld(EnemyData* e, double dx, double dz);
     // Lets a dead minion of a boss floor sink and parks it once it is down
     // and no item lies there; true when it was parked in this frame.
     bool Recycle(EnemyData* e);

@@ -1,6 +1,7 @@
 // The steps every kind's frame is built from: the angle wraps, the turn test,
 // sensing the player, walking, gravity, keeping apart, parking a dead minion,
 // and the requests for an attack sound or a shot.
+#include <algorithm>
 #include <cmath>
 
 #include "actors/Bullet.h"
@@ -96,6 +97,12 @@ void Enemy::Gravity(EnemyData* e, float amount) { e->pos[1] -= amount; }
 
 namespace {
 
+// A push off another entry goes in steps of at least this (a shape of no
+// size), and in no more than this many.
+const float kNoSphere = 1e9f;
+const double kSmallestHeldStep = 0.05;
+const double kMostHeldSteps = 400.0;
+
 // The body sphere of a Zoosy: the size the others keep away from.
 float ZoosyBody(const EnemyData* o) { return o->collision.shape.spheres.radii[1]; }
 const int kZoosy = 3;
@@ -125,12 +132,36 @@ int Enemy::Separate(EnemyData* e, SeparationRow row) {
         if (D2 == 0.0) continue;
         const double D = std::sqrt(D2);
         const double k = (R - D) / D;
-        e->pos[0] += static_cast<float>(d[0] * k);
         if (pushY) e->pos[1] += static_cast<float>(d[1] * k);
-        e->pos[2] += static_cast<float>(d[2] * k);
+        PushHeld(e, d[0] * k, d[2] * k);
     }
     setCollision(e);
     return overlaps;
+}
+
+void Enemy::PushHeld(EnemyData* e, double dx, double dz) {
+    // Steps no longer than the smallest sphere: after each the walls push the
+    // shape back out on x and z, so a centre never passes a wall. The height
+    // is left to the floor's push-out after the behaviour, which a minion
+    // rising through the floor skips.
+    const _Collision& shape = e->collision;
+    float smallest = shape.kind == MURLO_COMMON::COL_SPHERES ? kNoSphere : shape.shape.sphere.radius;
+    if (shape.kind == MURLO_COMMON::COL_SPHERES) {
+        for (int i = 0; i < shape.shape.spheres.count; ++i) {
+            smallest = std::min(smallest, shape.shape.spheres.radii[i]);
+        }
+    }
+    const double step = std::max(static_cast<double>(smallest), kSmallestHeldStep);
+    const int steps = static_cast<int>(std::min(std::ceil(std::hypot(dx, dz) / step), kMostHeldSteps));
+    for (int i = 0; i < steps; ++i) {
+        e->pos[0] += static_cast<float>(dx / steps);
+        e->pos[2] += static_cast<float>(dz / steps);
+        setCollision(e);
+        float out[3];
+        floor->Collision(&e->collision, out);
+        e->pos[0] = out[0];
+        e->pos[2] = out[2];
+    }
 }
 
 bool Enemy::Recycle(EnemyData* e) {

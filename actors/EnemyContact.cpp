@@ -1,10 +1,10 @@
 // What passes between the enemies and the player in one turn: items picked
 // up, bodies that touch, enemy bullets that hit, and the player's shots.
+#include <algorithm>
 #include <cmath>
 
 #include "actors/Bullet.h"
 #include "actors/Enemy.h"
-#include "assets/CreatureShapes.h"
 #include "dungeon/DungeonFloor.h"
 #include "platform/Random.h"
 
@@ -73,13 +73,22 @@ bool Touch(float cx, float cz, const float player[3], float reach, float scale, 
     return true;
 }
 
+// The widest sphere of a group. The heart's shell and core parts stand round
+// their vertical axis through pos, their bodies drawn within their spheres,
+// so this is how far their bodies reach from it: what stops a shot is also
+// what a player walks into.
+float Girth(const _ColSpheres& g) {
+    float widest = 0.0f;
+    for (int i = 0; i < g.count; ++i) widest = std::max(widest, g.radii[i]);
+    return widest;
+}
+
 // The reach of a single-centre kind: its body's radius plus the margin.
 float Reach(const EnemyData* e) {
     switch (e->type) {
     case 2: return e->collision.shape.sphere.radius + 0.4f;
     case 11: return e->collision.shape.sphere.radius + 0.3f;
-    case 20: return e->radius * murlo_assets::kHeartGirth + 0.4f;
-    default: return e->radius * murlo_assets::kCorePartGirth + 0.4f;  // the core parts
+    default: return Girth(e->collision.shape.spheres) + 0.4f;  // the shell and the core parts
     }
 }
 

@@ -198,14 +198,8 @@ int GameMain::Init(int w, int h, int requested) {
         }
     }
 
-    music = new VBMP3Wrap;
-    if (music->Init() != 0) {
-        std::printf("Gamemain:VBMP3Wrap Load Error\n");
-        return MURLO_COMMON::GLOBAL_ERROR;
-    }
-    VBMP3Wrap::vbmp3_init();
-    int option[4] = {30, 5, 5, 0};
-    VBMP3Wrap::vbmp3_setVbmp3Option(option);
+    const int options[4] = {30, 5, 5, 0};
+    if (!BindScenePlayer(&music, options)) return MURLO_COMMON::GLOBAL_ERROR;
     const int segment = SegmentFloor(floor);
     VBMP3_INFORMATION record;
     if ((VBMP3Wrap::vbmp3_open(SegmentMusic(floor), &record) & 0xFF) == 0) {
@@ -525,7 +519,8 @@ int GameMain::BossDefeat(int* next) {
         }
         if (state.floor == 30) {
             if (state.eventLock == 0) {
-                state.timer = 300;
+                // A dead player's fade keeps the countdown: it runs once, to its end.
+                if (state.flags != FLAG_DEAD) state.timer = WHITE_FLASH_TIME;
                 state.eventLock = 1;
                 state.forward = state.strafe = 0;
             }
@@ -577,7 +572,7 @@ int GameMain::BossDefeat(int* next) {
         return 0;
     }
     // The last floor: the final fade, then the ending.
-    if (state.timer == 0) state.timer = 220;
+    if (state.timer == 0) state.timer = FINAL_FADE_TIME;
     if (state.timer == 1) *next = SCENE_ENDING;
     Paint(FinalFadeAlpha(state.timer), 0, 0, 0);
     return 0;

@@ -1,5 +1,7 @@
 #include "scenes/PlayHud.h"
 
+#include <algorithm>
+
 #include "scenes/PlayRules.h"
 
 LifeColour LifeBarColour(int life) {
@@ -51,15 +53,33 @@ std::vector<GlyphPlace> StockLayout(int stock, const int widths[FONT_GLYPHS]) {
     return line;
 }
 
-int StairsFadeAlpha(int t) { return (100 - t) * 255 / 100; }
+namespace {
 
-int DeathFadeAlpha(int t) { return t > 80 ? (160 - t) * 510 / 160 : 255; }
+// A countdown past its table's start reads as the start, so that no paint
+// gets an alpha outside 0..255, which the 8-bit colour would wrap.
+int WithinTable(int t, int longest) { return std::clamp(t, 0, longest); }
+
+}  // namespace
+
+int StairsFadeAlpha(int t) {
+    t = WithinTable(t, gamemain_const::DOWN_STAIRS_TIME);
+    return (100 - t) * 255 / 100;
+}
+
+int DeathFadeAlpha(int t) {
+    t = WithinTable(t, gamemain_const::DEAD_FADE_TIME);
+    return t > 80 ? (160 - t) * 510 / 160 : 255;
+}
 
 int WhiteFlashAlpha(int t) {
+    t = WithinTable(t, WHITE_FLASH_TIME);
     if (t >= 220) return (300 - t) * 255 / 80;
     if (t >= 180) return 255;
     if (t >= 50) return (t * 255 - 12750) / 130;
     return -1;
 }
 
-int FinalFadeAlpha(int t) { return t > 120 ? (220 - t) * 255 / 100 : 255; }
+int FinalFadeAlpha(int t) {
+    t = WithinTable(t, FINAL_FADE_TIME);
+    return t > 120 ? (220 - t) * 255 / 100 : 255;
+}

@@ -38,7 +38,12 @@ std::vector<GlyphPlace> FloorNumberLayout(int floor, const int widths[FONT_GLYPH
 // from x = 5 digit-0 widths leftward.
 std::vector<GlyphPlace> StockLayout(int stock, const int widths[FONT_GLYPHS]);
 
-// The paints' alpha on screen at countdown t.
+// Turns of the last boss's white flash and of the final fade to the ending.
+const int WHITE_FLASH_TIME = 300;
+const int FINAL_FADE_TIME = 220;
+
+// The paints' alpha on screen at countdown t; a t past either end of a
+// table reads as that end.
 int StairsFadeAlpha(int t);   // black, (100 - t) x 255 / 100
 int DeathFadeAlpha(int t);    // red, rising to t 81, opaque from 80 down
 int WhiteFlashAlpha(int t);   // white over 300 turns; -1 where it is the clear paint (t < 50)

@@ -5,15 +5,22 @@
 #include "shell/MurloCommon.h"
 #include "shell/VBMP3Wrap.h"
 
-int StartSceneMusic(VBMP3Wrap** music, const char* path) {
+bool BindScenePlayer(VBMP3Wrap** music, const int options[4]) {
     *music = new VBMP3Wrap;
     if ((*music)->Init() != 0) {
         std::printf("Gamemain:VBMP3Wrap Load Error\n");
-        return MURLO_COMMON::GLOBAL_ERROR;
+        return false;
     }
     VBMP3Wrap::vbmp3_init();
-    int option[4] = {30, 20, 5, 0};
+    int option[4] = {options[0], options[1], options[2], options[3]};
     VBMP3Wrap::vbmp3_setVbmp3Option(option);
+    VBMP3Wrap::vbmp3_setSoftVolume(100, 100);
+    return true;
+}
+
+int StartSceneMusic(VBMP3Wrap** music, const char* path) {
+    const int options[4] = {30, 20, 5, 0};
+    if (!BindScenePlayer(music, options)) return MURLO_COMMON::GLOBAL_ERROR;
     VBMP3_INFORMATION record;
     if ((VBMP3Wrap::vbmp3_open(path, &record) & 0xFF) == 0) {
         std::printf("Gamemain:BGM Load Error:%d\n", VBMP3Wrap::vbmp3_getLastErrorNo());

@@ -17,6 +17,22 @@ const Uint32 kMaskG = 0x00FF0000;
 const Uint32 kMaskB = 0x0000FF00;
 const Uint32 kMaskA = 0x000000FF;
 
+// What a file may make libpng allocate before a pixel is read. The game's
+// images are 800 x 600 at most and carry no chunk of any size beside their
+// pixels; these stand far above that (no wider row fits a surface's 16-bit
+// pitch anyway), and far below what a few hundred bytes declaring a huge
+// chunk or picture would otherwise cost.
+const png_uint_32 kMostPixelsAcross = 16384;
+const png_uint_32 kMostPixelsDown = 16384;
+const png_alloc_size_t kLargestChunk = 8u << 20;
+
+// Chunks that mean nothing to a picture's pixels: text, a suggested palette,
+// calibrations. libpng reads each into one allocation of the size it
+// declares, and one over the limit above draws a warning only; skipped
+// unread, each costs a small buffer whatever it declares.
+const png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0";
+const int kSkippedChunkCount = 6;
+
 // The libpng part of LoadPNG, after the signature has been read. Nothing with a
 // destructor lives in this frame, and what changes after setjmp is volatile,
 // so the error jump leaves it well defined. 0, or -1 after printing.
@@ -34,6 +50,9 @@ int ReadPngBody(png_structp png, png_infop info, FILE* fp, unsigned char** data,
 
     png_init_io(png, fp);
     png_set_sig_bytes(png, 8);
+    png_set_user_limits(png, kMostPixelsAcross, kMostPixelsDown);
+    png_set_chunk_malloc_max(png, kLargestChunk);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkippedChunks, kSkippedChunkCount);
     png_read_info(png, info);
 
     png_uint_32 w = 0;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "assets/CreatureShapes.h"
 #include "assets/Manifest.h"
 #include "assets/visual/Canvas.h"
 #include "assets/visual/MqoCheck.h"
@@ -232,6 +233,16 @@ struct Panel {
             Pixel(static_cast<int>(p.x), static_cast<int>(p.y) + d, c);
         }
     }
+    // The outline of a sphere over everything (a circle in this view).
+    void Ring(Vec3 world, float radius, Color c) {
+        Vec3 p = Project(world);
+        const float r = radius * scale;
+        const int n = std::max(16, static_cast<int>(r * 8));
+        for (int i = 0; i < n; ++i) {
+            const float a = 2 * kPi * i / n;
+            Pixel(static_cast<int>(p.x + r * std::cos(a)), static_cast<int>(p.y + r * std::sin(a)), c);
+        }
+    }
     void Draw(const MqoFile& model, int object, const Affine& place);
 };
 
@@ -373,6 +384,25 @@ void DrawPoseBand(Canvas* sheet, const std::string& gameDir, int top) {
         }
         Label(sheet, view == 0 ? "heart open from above, yaw 0 | 60 | 135: beam starts" : "heart open from the side, yaw 0 | 60 | 135",
               x0 + 4, y0 + kModelH - 18);
+    }
+    {
+        // The closed heart level from the side, at three headings, with the
+        // spheres that stop shots drawn over it and a standing player's eye
+        // height: the solid body stays inside them, the light does not.
+        auto [x0, y0] = tile(5);
+        const float yaws[3] = {0, 60, 135};
+        for (int k = 0; k < 3; ++k) {
+            Panel p(sheet, x0 + k * w / 3, y0, w / 3, h);
+            p.Fill(kBackdrop);
+            p.scale = 40, p.centre = {12, 0.0f, -20};
+            const Vec3 pos{12, 0.8f, -20};
+            p.Draw(heart, 0, Body(pos, 2, yaws[k]) * RotY(90));
+            for (const HangingSphere& s : kHeartSpheres)
+                p.Ring({pos.x, pos.y - s.drop, pos.z}, s.radiusFactor * 2, kMark);
+            const int eye = static_cast<int>(p.Project({pos.x, -0.4f, pos.z}).y);
+            for (int x = 0; x < p.w; x += 3) p.Pixel(x, eye, kFloor);
+        }
+        Label(sheet, "heart closed, yaw 0 | 60 | 135: its shot spheres, eye height", x0 + 4, y0 + kModelH - 18);
     }
 }
 

@@ -2,7 +2,9 @@
 // is laid out for the way the game draws it: the objects that the drawing
 // code moves on their own are separate objects, shaped around the point it
 // turns them about (the model's origin), in the order it indexes them.
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "assets/CreatureShapes.h"
@@ -227,18 +229,32 @@ bool Zoosy(const std::string& path) {
     return m.Write(path);
 }
 
-// The dungeon's heart, hanging from the ceiling. Its yaw is the negated
+// How far the spheres that stop shots reach out from the heart's axis at
+// height y of the model (0 where none reaches).
+float HeartReach(float y) {
+    float reach = 0;
+    for (const HangingSphere& s : kHeartSpheres) {
+        const float dy = y + s.drop / 2, r = s.radiusFactor;
+        if (dy * dy < r * r) reach = std::max(reach, std::sqrt(r * r - dy * dy));
+    }
+    return reach;
+}
+
+// The dungeon's heart, floating in its chamber. Its yaw is the negated
 // sight yaw and the drawing turns it a further 90 degrees about y, so the
 // side that faces the player is +x: the eye sits there. Its four core parts
 // hang from the origin and roll about the x axis: parts 1 and 3 swing toward
 // -z, 2 and 4 toward +z, so each curves the way it opens; flipped, they are
 // needles.
-// The beams of the open core start a fixed drop below the origin and a fixed
-// distance out, but the side they start on turns twice as fast as the body:
-// seen in the model, each part's beam start runs round a circle about the y
-// axis as the heart turns. So the opening is drawn as a collar round the
-// body at that drop, ringed with a glowing vent at each of the two distances,
-// and the beams leave a vent at every heading.
+// Its solid body, flesh and armour, lies within the spheres that stop shots:
+// a hanging sac that bulges over each sphere and is banded in armour where
+// two meet. The beams of the open core start farther out, a fixed drop below
+// the origin and a fixed distance out, but the side they start on turns
+// twice as fast as the body: seen in the model, each part's beam start runs
+// round a circle about the y axis as the heart turns. Those circles are drawn
+// as light, two thin ribbons that shine by themselves round a glowing
+// seam of the body, so the beams leave the halo at every heading and nothing
+// out there looks solid.
 bool Melpaims(const std::string& path) {
     MqoModel m;
     int flesh = m.AddMaterial(Mat("heart_flesh", {0.70f, 0.30f, 0.64f, 1}, 0.9f, 0.6f, 0.12f, 0.6f, 40));
@@ -248,53 +264,58 @@ bool Melpaims(const std::string& path) {
     int claw = m.AddMaterial(Mat("claw", {0.80f, 0.70f, 0.90f, 1}, 0.9f, 0.55f, 0.1f, 0.8f, 55));
     int tip = m.AddMaterial(Mat("claw_glow", {1.0f, 0.35f, 0.85f, 1}, 0.8f, 0.4f, 0.8f, 0.9f, 60));
     int stalk = m.AddMaterial(Mat("stalk", {0.22f, 0.05f, 0.08f, 1}, 0.9f, 0.5f, 0, 0.3f, 15));
-    int collar = m.AddMaterial(Mat("collar", {0.30f, 0.08f, 0.22f, 1}, 0.9f, 0.6f, 0.08f, 0.5f, 30));
+    int armour = m.AddMaterial(Mat("armour", {0.30f, 0.08f, 0.22f, 1}, 0.9f, 0.6f, 0.08f, 0.7f, 45));
     int vent = m.AddMaterial(Mat("vent_glow", {1.0f, 0.55f, 0.95f, 1}, 0.8f, 0.4f, 0.95f, 0.9f, 60));
+    // Light, not body: no diffuse or ambient response, it only shines.
+    int halo = m.AddMaterial(Mat("beam_halo", {1.0f, 0.62f, 0.96f, 1}, 0, 0, 1.0f, 0, 10));
 
     m.BeginObject("shell");
     const float drop = kHeartBeamDrop;
-    // The hanging body above the collar, then the collar (out to the girth,
-    // its rim glowing, back in underneath), then the body's point.
-    std::vector<TubeRing> body = {{V(0, 0.36f, 0), 0},          {V(0, 0.33f, 0), 0.16f},
-                                  {V(0, 0.22f, 0), 0.32f},      {V(0, 0.02f, 0), 0.41f},
-                                  {V(0, -0.16f, 0), 0.42f},     {V(0, -0.34f, 0), 0.36f},
-                                  {V(0, -drop - 0.012f, 0), 0.33f, collar},
-                                  {V(0, -drop - 0.015f, 0), 0.60f, collar},
-                                  {V(0, -drop - 0.02f, 0), kHeartGirth - 0.02f, vent},
-                                  {V(0, -drop - 0.04f, 0), kHeartGirth, vent},
-                                  {V(0, -drop - 0.065f, 0), kHeartGirth - 0.01f, collar},
-                                  {V(0, -drop - 0.09f, 0), 0.55f, collar},
-                                  {V(0, -drop - 0.11f, 0), 0.29f},
-                                  {V(0, -0.56f, 0), 0.27f},     {V(0, -0.74f, 0), 0.16f},
-                                  {V(0, -0.88f, 0), 0.07f},     {V(0, -0.95f, 0), 0}};
+    // The sac: rings a little inside the spheres' reach, from the crown
+    // down to the point above the last sphere's bottom. Where two spheres
+    // meet, an armour band; round the beam drop, the glowing seam.
+    const float top = kHeartSpheres[0].radiusFactor - kHeartSpheres[0].drop / 2;
+    const float bottom = -0.99f;  // the core's needles set the model's size at 1
+    const float step = 0.025f, fill = 0.96f;
+    std::vector<TubeRing> body = {{V(0, top * fill, 0), 0}};
+    std::vector<float> seams;
+    for (size_t i = 0; i + 1 < std::size(kHeartSpheres); ++i)
+        seams.push_back(-(kHeartSpheres[i].drop + kHeartSpheres[i + 1].drop) / 4);
+    for (float y = top - step; y > bottom + step / 2; y -= step) {
+        int mat = -1;
+        for (float s : seams)
+            if (std::fabs(y - s) < step / 2) mat = armour;
+        if (std::fabs(y + drop) <= step) mat = vent;
+        body.push_back({V(0, y, 0), HeartReach(y) * fill, mat});
+    }
+    body.push_back({V(0, bottom, 0), 0});
     m.Tube(body, flesh, 24);
-    // The vents: rings round the y axis through the beam starts.
+    // The severed vessel on its crown.
+    m.Tube({{V(0, top - 0.06f, 0), 0.07f}, {V(0, top - 0.01f, 0), 0.06f}, {V(0, top + 0.004f, 0), 0.045f}}, stalk, 10);
+    // The rings of light through the beam starts.
     for (float r : {kHeartInnerVent, kHeartOuterVent}) {
         std::vector<TubeRing> ring;
-        for (int i = 0; i <= 32; ++i) {
-            float a = 2 * kPi * i / 32;
-            ring.push_back({V(r * std::cos(a), -drop, r * std::sin(a)), 0.03f});
+        for (int i = 0; i <= 64; ++i) {
+            float a = 2 * kPi * i / 64;
+            ring.push_back({V(r * std::cos(a), -drop, r * std::sin(a)), 0.035f});
         }
-        m.Tube(ring, vent, 6);
+        m.Tube(ring, halo, 6, 0.3f);  // a ribbon: 0.07 high, 0.02 thick
     }
-    m.Tube({{V(0, 0.28f, 0), 0.12f}, {V(0, 0.45f, 0), 0.09f}, {V(0, 0.56f, 0), 0.11f}, {V(0, 0.60f, 0), 0.2f}}, stalk, 10);
-    // Veins down the flanks above the collar, each a chain of swollen beads
-    // along a meridian.
+    // Veins down the upper sac, each a chain of swollen beads along a meridian.
     for (int k = 0; k < 7; ++k) {
         float a = 2 * kPi * (k + 0.5f) / 7;
-        for (size_t i = 2; i + 1 < 6; ++i) {
-            const TubeRing& r0 = body[i];
-            const TubeRing& r1 = body[i + 1];
-            float y = (r0.centre.y + r1.centre.y) / 2, r = (r0.radius + r1.radius) / 2 + 0.01f;
+        for (int i = 0; i < 5; ++i) {
+            float y = 0.08f - 0.09f * i, r = HeartReach(y) * fill;
             float wob = 0.15f * std::sin(static_cast<float>(i) * 1.7f + k);
-            m.Ellipsoid(V(r * std::cos(a + wob), y, r * std::sin(a + wob)), V(0.035f, std::fabs(r0.centre.y - r1.centre.y) * 0.62f, 0.035f),
-                        vein, 4, 6);
+            m.Ellipsoid(V(r * std::cos(a + wob), y, r * std::sin(a + wob)), V(0.012f, 0.03f, 0.012f), vein, 4, 6);
         }
     }
-    m.Ellipsoid(V(0.40f, -0.10f, 0), V(0.05f, 0.13f, 0.17f), eye, 8, 12);
-    m.Ellipsoid(V(0.415f, -0.10f, 0), V(0.03f, 0.12f, 0.025f), lid, 4, 8);  // the slit pupil
-    m.Ellipsoid(V(0.38f, 0.04f, 0), V(0.06f, 0.04f, 0.2f), lid, 5, 10);
-    m.Ellipsoid(V(0.38f, -0.24f, 0), V(0.06f, 0.04f, 0.2f), lid, 5, 10);
+    // The eye on the sac's fullest bulge, lidded above and below.
+    const float eyeY = -kHeartSpheres[1].drop / 2;
+    m.Ellipsoid(V(0.165f, eyeY, 0), V(0.035f, 0.07f, 0.085f), eye, 8, 12);
+    m.Ellipsoid(V(0.19f, eyeY, 0), V(0.014f, 0.06f, 0.014f), lid, 4, 8);  // the slit pupil
+    m.Ellipsoid(V(0.17f, eyeY + 0.08f, 0), V(0.03f, 0.02f, 0.09f), lid, 5, 10);
+    m.Ellipsoid(V(0.17f, eyeY - 0.08f, 0), V(0.03f, 0.02f, 0.09f), lid, 5, 10);
 
     for (int part = 1; part <= 4; ++part) {
         m.BeginObject("core" + std::to_string(part));

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "EnemyFixture.h"
-#include "assets/CreatureShapes.h"
 
 using namespace MURLO_COMMON;
 
@@ -104,14 +103,14 @@ TEST_F(EnemyContactTest, EnemyContactByTypeAndState) {
 }
 
 // The reach of each single-centre kind: touching strictly inside it. The
-// heart's and the core parts' come from the girths their models are built to.
+// heart's and the core parts' are their widest spheres (0.4 and 0.2) and the
+// player's own 0.4.
 TEST_F(EnemyContactTest, EnemyContactReach) {
     struct Case {
         int type;
         float reach;
     };
-    const Case cases[] = {{2, 0.85f}, {11, 2.1f}, {20, 2.0f * murlo_assets::kHeartGirth + 0.4f},
-                           {21, 2.0f * murlo_assets::kCorePartGirth + 0.4f}};
+    const Case cases[] = {{2, 0.85f}, {11, 2.1f}, {20, 0.8f}, {21, 0.6f}};
     for (const Case& c : cases) {
         for (float d : {c.reach - 0.01f, c.reach + 0.01f}) {
             SCOPED_TRACE(c.type * 100 + d);

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "EnemyFixture.h"
+#include "GameDirWindow.h"
 #include "actors/EnemySounds.h"
 #include "support/TestSupport.h"
 
@@ -29,14 +30,7 @@ class EnemyDrawTest : public EnemyTest {
 protected:
     void SetUp() override {
         EnemyTest::SetUp();
-        ASSERT_NE(murlo_test::EnsureXvfb(), "");
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        ASSERT_NE(SDL_SetVideoMode(kSize, kSize, 24, SDL_OPENGL), nullptr) << SDL_GetError();
-        murlo_test::PinGraphicsDriver();
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        oldCwd = here;
-        ASSERT_EQ(chdir(MURLO_GAME_DIR), 0);
+        ASSERT_NO_FATAL_FAILURE(window.Open(kSize));
         SetSoundCommandListener([this](const std::string& line, int result) {
             lines.push_back(line);
             results.push_back(result);
@@ -47,10 +41,7 @@ protected:
     }
     void TearDown() override {
         set.Finalize();
-        if (!oldCwd.empty()) {
-            EXPECT_EQ(chdir(oldCwd.c_str()), 0);
-        }
-        SDL_Quit();
+        window.Close();
         EnemyTest::TearDown();
     }
 
@@ -97,7 +88,7 @@ protected:
     }
 
     std::vector<int> results;
-    std::string oldCwd;
+    GameDirWindow window;
 };
 
 TEST_F(EnemyDrawTest, EnemyInitOpensEveryAliasAndFinalizeClosesThem) {

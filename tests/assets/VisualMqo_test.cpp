@@ -114,12 +114,13 @@ TEST(VisualMqo, PartsSitWhereTheDrawingMovesThem) {
         EXPECT_NEAR(head.centre.z, 0, 0.1f);
     }
     {
-        // Heart: the shell hangs around the origin; each core part hangs from it
-        // down to a point, so that flipped about x it stands as a needle.
+        // Heart: the shell hangs around the origin, its crown above it; each
+        // core part hangs from it down to a point, so that flipped about x it
+        // stands as a needle.
         MqoFile f = LoadModel("model/melpaims/melpaims.mqo");
         ASSERT_EQ(f.objects.size(), 5u);
         Bounds shell = BoundsOf(f.objects[0]);
-        EXPECT_GT(shell.hi.y, 0.3f);
+        EXPECT_GT(shell.hi.y, 0.15f);
         EXPECT_LT(shell.lo.y, -0.8f);
         for (int i = 1; i <= 4; ++i) {
             Bounds part = BoundsOf(f.objects[i]);
@@ -167,23 +168,23 @@ TEST(VisualMqo, DoosyLegsStandAndStepAboutTheirPivot) {
     EXPECT_GT(body.lo.y, -kBigDoosyFloor) << "the body stays clear of the floor";
 }
 
-// The sizes that the enemy set's reach takes from the shared header, and the
-// beam starts of the open core: wherever the heart faces, each part's beam
-// starts on a glowing vent of the drawn heart.
-TEST(VisualMqo, HeartKeepsItsGirthsAndItsVentsMeetTheBeams) {
+// The core parts' girth from the shared header, and the beam starts of the
+// open core: wherever the heart faces, each part's beam starts on the
+// heart's halo, which shines by itself alone (no diffuse, no ambient).
+TEST(VisualMqo, HeartKeepsItsGirthsAndItsHaloMeetsTheBeams) {
     MqoFile f = LoadModel("model/melpaims/melpaims.mqo");
     ASSERT_EQ(f.objects.size(), 5u);
-    float girth = 0;
-    for (const Vec3& v : f.objects[0].vertices) girth = std::max(girth, std::hypot(v.x, v.z));
-    EXPECT_NEAR(girth, kHeartGirth, 1e-4f);
     for (int i = 1; i <= 4; ++i) {
         Bounds part = BoundsOf(f.objects[i]);
         EXPECT_NEAR((part.hi.x - part.lo.x) / 2, kCorePartGirth, 1e-4f) << i;
     }
     int vent = -1;
     for (size_t i = 0; i < f.materials.size(); ++i)
-        if (f.materials[i].name == "vent_glow") vent = static_cast<int>(i);
+        if (f.materials[i].name == "beam_halo") vent = static_cast<int>(i);
     ASSERT_GE(vent, 0);
+    EXPECT_EQ(f.materials[vent].dif, 0);
+    EXPECT_EQ(f.materials[vent].amb, 0);
+    EXPECT_GT(f.materials[vent].emi, 0.9f);
     std::vector<Vec3> glow;
     for (const auto& face : f.objects[0].faces)
         if (face.material == vent)

@@ -35,6 +35,14 @@ int LoggingPlay() {
     return result;
 }
 
+VBMP3_SETSOFTVOLUME_FN g_realSoftVolume = nullptr;
+int LoggingSoftVolume(int left, int right) {
+    int result = g_realSoftVolume(left, right);
+    Log::Line("mp3 vbmp3_setSoftVolume " + std::to_string(left) + " " + std::to_string(right) + " = " +
+              std::to_string(result));
+    return result;
+}
+
 int g_trackTurns = 0;   // 0: tracks end as the player ends them
 int g_trackDue = -1;    // the turn at which the playing track ends
 
@@ -399,6 +407,12 @@ void Host::Run(const std::string& command) {
         double seconds = 0;
         in >> seconds;
         Log::Line("musicat " + std::to_string(seconds) + " = " + std::to_string(Mix_SetMusicPosition(seconds)));
+    } else if (word == "volume") {
+        // What the player keeps and what the mixer's music stream plays at.
+        int left = -1, right = -1;
+        if (VBMP3Wrap::vbmp3_getSoftVolume != nullptr) VBMP3Wrap::vbmp3_getSoftVolume(&left, &right);
+        Log::Line("volume " + std::to_string(left) + " " + std::to_string(right) + " mixer " +
+                  std::to_string(Mix_VolumeMusic(-1)));
     } else if (!play_.Run(command)) {
         Log::Line("command refused: " + command);
     }
@@ -432,6 +446,10 @@ void LogSounds() {
         if (VBMP3Wrap::vbmp3_play != nullptr && VBMP3Wrap::vbmp3_play != &LoggingPlay) {
             g_realPlay = VBMP3Wrap::vbmp3_play;
             VBMP3Wrap::vbmp3_play = &LoggingPlay;
+        }
+        if (VBMP3Wrap::vbmp3_setSoftVolume != nullptr && VBMP3Wrap::vbmp3_setSoftVolume != &LoggingSoftVolume) {
+            g_realSoftVolume = VBMP3Wrap::vbmp3_setSoftVolume;
+            VBMP3Wrap::vbmp3_setSoftVolume = &LoggingSoftVolume;
         }
         return;
     }

@@ -34,6 +34,9 @@
 //                                               fights on the way down to the
 //                                               ending; logs "rss KB" on each
 //                                               floor and "soak done N"
+//                         volume                logs "volume LEFT RIGHT mixer M":
+//                                               the player's soft volume and
+//                                               the mixer's music volume (0..128)
 //                         turnstats             logs "turnstats COUNT MEDIAN_US
 //                                               P99_US FLOORCHANGE_US" of the
 //                                               play turns so far
@@ -53,8 +56,9 @@
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs,
-//                       whose opens and plays are logged ("mp3 vbmp3_open
-//                       PATH = R", "mp3 vbmp3_play = R").
+//                       whose opens, plays and volumes are logged ("mp3
+//                       vbmp3_open PATH = R", "mp3 vbmp3_play = R", "mp3
+//                       vbmp3_setSoftVolume L R = R").
 #pragma once
 
 #include <cstdio>

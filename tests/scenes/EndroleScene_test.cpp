@@ -304,6 +304,7 @@ TEST_F(EndroleWindow, AFailedMusicOpenFailsInitAndFinalizeStillStopsThePlayer) {
     Endrole ending;
     ASSERT_EQ(ending.Init(800, 600, 10, 5), 0);
     const std::vector<std::string> start = {"vbmp3_init", "vbmp3_setVbmp3Option 30 20 5 0",
+                                            "vbmp3_setSoftVolume 100 100",
                                             "vbmp3_open sounds/quiet_snow_field.mp3", "vbmp3_play"};
     EXPECT_EQ(player.Calls(), start);
     ending.Finalize();

@@ -90,4 +90,27 @@ TEST(PlayHud, EveryPaintFollowsItsAlphaTable) {
     }
 }
 
+TEST(PlayHud, EveryAlphaTableHoldsItsEndsPastThem) {
+    const struct {
+        const char* paint;
+        int (*alpha)(int);
+        int clear;  // what a table gives where it paints clear instead (the white flash's -1), else 0
+        std::vector<std::pair<int, int>> points;  // t at and past the ends, alpha
+    } tables[] = {
+        {"stairs fade", StairsFadeAlpha, 0, {{100, 0}, {101, 0}, {400, 0}, {0, 255}, {-1, 255}}},
+        {"death fade", DeathFadeAlpha, 0, {{160, 0}, {161, 0}, {300, 0}, {301, 0}, {0, 255}, {-1, 255}}},
+        {"white flash", WhiteFlashAlpha, -1, {{300, 0}, {301, 0}, {700, 0}, {0, -1}, {-1, -1}}},
+        {"final fade", FinalFadeAlpha, 0, {{220, 0}, {221, 0}, {500, 0}, {0, 255}, {-1, 255}}},
+    };
+    for (const auto& table : tables) {
+        for (const auto& [t, alpha] : table.points) EXPECT_EQ(table.alpha(t), alpha) << table.paint << " at " << t;
+        for (int t = -1000; t <= 1000; t++) {
+            const int alpha = table.alpha(t);
+            if (alpha == table.clear) continue;
+            ASSERT_GE(alpha, 0) << table.paint << " at " << t;
+            ASSERT_LE(alpha, 255) << table.paint << " at " << t;
+        }
+    }
+}
+
 }  // namespace

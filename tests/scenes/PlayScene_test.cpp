@@ -15,6 +15,7 @@
 #include "SceneFixtures.h"
 #include "SceneWindow.h"
 #include "scenes/GameMain.h"
+#include "scenes/PlayHud.h"
 #include "shell/SceneIds.h"
 #include "support/RecordingVBMP3.h"
 
@@ -92,6 +93,14 @@ protected:
         const Mean below = MeanOf(shot, 150, 380, 650, 480);
         return {(above.r + below.r) / 2, (above.g + below.g) / 2, (above.b + below.b) / 2};
     }
+    // A scene on the floor before boss floor `floor`, down its stairs and
+    // into the fight.
+    void EnterBossFight(GameMain& g, murlo_test::RecordingVBMP3& player, int floor) {
+        ASSERT_EQ(g.Init(800, 600, floor - 1, false, 0, 0), 0);
+        ASSERT_EQ(TakeStairs(g), floor);
+        const BossFloor boss = BossOfFloor(floor);
+        OpenBossFight(g, player, boss.boss, boss.openingLines);
+    }
     // Locks the boss room and plays the opening lines to the fight.
     void OpenBossFight(GameMain& g, murlo_test::RecordingVBMP3& player, int boss, int lines) {
         PlayState& s = GameMainProbe::State(g);
@@ -138,6 +147,7 @@ TEST_F(PlayWindow, InitBuildsTheFirstFloorWithItsSoundsAndMusicAndFinalizeReleas
     EXPECT_GT(s.total, 3) << "the first floor's enemies are counted";
     EXPECT_EQ(s.kills, 2);
     const std::vector<std::string> music = {"vbmp3_init", "vbmp3_setVbmp3Option 30 5 5 0",
+                                            "vbmp3_setSoftVolume 100 100",
                                             "vbmp3_open sounds/MOT_1.mp3"};
     EXPECT_EQ(player.Calls(), music) << "the turn starts the music";
     const std::vector<std::string> commands = effects.Commands();
@@ -295,10 +305,8 @@ TEST_F(PlayWindow, FloorTenLocksTheBossRoomAndUnlocksItOnceTheBossIsGone) {
 TEST_F(PlayWindow, FloorTwentyPlaysBothOpeningAndBothClosingLinesWithTheirCaptions) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
-    ASSERT_EQ(g.Init(800, 600, 19, false, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(EnterBossFight(g, player, 20));
     PlayState& s = GameMainProbe::State(g);
-    ASSERT_EQ(TakeStairs(g), 20);
-    OpenBossFight(g, player, 2, 2);
     EXPECT_TRUE(Has(player.Calls(), "vbmp3_open sounds/Ancient_OrderLp.mp3"));
 
     ASSERT_TRUE(GameMainProbe::EndFight(g));
@@ -327,10 +335,8 @@ TEST_F(PlayWindow, FloorTwentyPlaysBothOpeningAndBothClosingLinesWithTheirCaptio
 TEST_F(PlayWindow, TheLastBossCollapsesUnderAWhiteFlashAndTheFadeLeadsToTheEnding) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
-    ASSERT_EQ(g.Init(800, 600, 29, false, 0, 0), 0);
+    ASSERT_NO_FATAL_FAILURE(EnterBossFight(g, player, 30));
     PlayState& s = GameMainProbe::State(g);
-    ASSERT_EQ(TakeStairs(g), 30);
-    OpenBossFight(g, player, 3, 1);
     EXPECT_TRUE(Has(player.Calls(), "vbmp3_open sounds/Ancient_PromiseLp.mp3"));
 
     ASSERT_TRUE(GameMainProbe::EndFight(g));
@@ -357,6 +363,38 @@ TEST_F(PlayWindow, TheLastBossCollapsesUnderAWhiteFlashAndTheFadeLeadsToTheEndin
     }
     EXPECT_EQ(result, SCENE_ENDING);
     EXPECT_EQ(turns, 220);
+    g.Finalize();
+}
+
+TEST_F(PlayWindow, ADeadPlayersFadeRunsOnceWhenTheLastBossCollapsesAfterTheDeath) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    ASSERT_NO_FATAL_FAILURE(EnterBossFight(g, player, 30));
+    PlayState& s = GameMainProbe::State(g);
+
+    // The player dies; a few turns later a shot still in flight finishes the boss.
+    s.life = 1;
+    s.pendingLife = 1;
+    std::vector<int> alphas;
+    int result = SCENE_PLAY, turns = 0;
+    while (result == SCENE_PLAY && turns < 400) {
+        if (turns == 5) {
+            ASSERT_EQ(s.flags, FLAG_DEAD);
+            ASSERT_TRUE(GameMainProbe::EndFight(g));
+        }
+        result = Turn(g);
+        turns++;
+        alphas.push_back(OverlayPixel(g).a);
+    }
+    EXPECT_EQ(s.eventLock, 1) << "the collapse began";
+    EXPECT_EQ(result, SCENE_TITLE);
+    EXPECT_EQ(turns, 160) << "the fade runs once, counting the death turn as the first";
+    for (size_t i = 0; i < alphas.size(); i++) {
+        ASSERT_EQ(alphas[i], DeathFadeAlpha(160 - static_cast<int>(i))) << "turn " << i + 1;
+        if (i > 0) {
+            ASSERT_GE(alphas[i], alphas[i - 1]) << "the red never falls back, turn " << i + 1;
+        }
+    }
     g.Finalize();
 }
 

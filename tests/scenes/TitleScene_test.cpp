@@ -133,6 +133,7 @@ TEST_F(TitleWindow, UnlockedTitleOpensItsSoundAndMusicAndFinalizeReleasesBoth) {
     EXPECT_EQ(effects.Entries()[0].first, OPEN_SP);
     EXPECT_EQ(effects.Entries()[0].second, 0);
     const std::vector<std::string> start = {"vbmp3_init", "vbmp3_setVbmp3Option 30 20 5 0",
+                                            "vbmp3_setSoftVolume 100 100",
                                             "vbmp3_open sounds/Murlo_title.mp3", "vbmp3_play"};
     EXPECT_EQ(player.Calls(), start);
     EXPECT_EQ(title.Action(SCENE_TITLE), SCENE_TITLE);

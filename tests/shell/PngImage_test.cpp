@@ -3,9 +3,14 @@
 #include "shell/PngImage.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <png.h>
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -255,6 +260,176 @@ TEST(LoadPNG, RefusalsPrintTheirMessageAndLeaveNothingBehind) {
     }
 }
 
+// A chunk with a right CRC: length, type, data, CRC over type and data.
+std::string Chunk(const std::string& type, const std::string& data, uint32_t declared) {
+    std::string bytes;
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((declared >> (24 - 8 * i)) & 0xFF);
+    bytes += type + data;
+    const std::string covered = type + data;
+    const uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(covered.data()), static_cast<uInt>(covered.size()));
+    for (int i = 0; i < 4; ++i) bytes += static_cast<char>((crc >> (24 - 8 * i)) & 0xFF);
+    return bytes;
+}
+
+// The six ancillary chunks libpng reads whole into memory, each with a small
+// body of its own shape.
+struct ChunkShape {
+    const char* type;
+    std::string body;
+};
+std::vector<ChunkShape> ChunkShapes() {
+    using namespace std::string_literals;
+    return {
+        {"tEXt", "Comment\0a few words"s},
+        {"zTXt", "Comment\0\0"s + "x\x9c\xcbH\xcd\xc9\xc9\x07\x00\x06,\x02\x15"s},
+        {"iTXt", "Comment\0\0\0en\0Comment\0a few words"s},
+        {"sPLT", "palette\0\x08\x10\x20\x30\xff\x00\x01"s},
+        {"pCAL", "calibration\0"s + "\0\0\0\0"s + "\0\0\xff\xff"s + "\x00\x02"s + "units\0"s + "1.0\0"s + "2.0"s},
+        {"sCAL", "\x01"s + "1.0\0"s + "2.0"s},
+    };
+}
+
+// A PNG of a few hundred bytes: a 1 x 1 RGB header and then a chunk that
+// declares a length of 10^9, the file ending inside it.
+std::string HugeChunkPng(const ChunkShape& shape) {
+    std::string ihdr("\0\0\0\1\0\0\0\1\x08\x02\0\0\0", 13);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr, 13) +
+           Chunk(shape.type, shape.body + std::string(300, 'x'), 1000000000u);
+}
+
+// What loading `path` adds to the peak resident memory, in KB, measured in a
+// child of its own, so that no earlier peak of the tests hides it; *result
+// receives LoadPNG's result. -1 when the child could not run.
+long LoadPeakGrowthKb(const std::string& path, int* result) {
+    int channel[2];
+    if (pipe(channel) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, STDOUT_FILENO), dup2(quiet, STDERR_FILENO);
+        struct rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
+        unsigned char* data = nullptr;
+        unsigned w = 0, h = 0, rowbytes = 0;
+        long report[2] = {LoadPNG(path.c_str(), &data, &w, &h, &rowbytes), 0};
+        getrusage(RUSAGE_SELF, &after);
+        report[1] = after.ru_maxrss - before.ru_maxrss;
+        delete[] data;
+        const ssize_t written = write(channel[1], report, sizeof report);
+        _exit(written == static_cast<ssize_t>(sizeof report) ? 0 : 1);
+    }
+    close(channel[1]);
+    long report[2] = {0, -1};
+    const ssize_t got = child > 0 ? read(channel[0], report, sizeof report) : 0;
+    close(channel[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof report) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    *result = static_cast<int>(report[0]);
+    return report[1];
+}
+
+TEST(LoadPNG, AHugeDeclaredChunkIsRefusedInAFewMegabytes) {
+    murlo_test::TempDir dir;
+    for (const ChunkShape& shape : ChunkShapes()) {
+        SCOPED_TRACE(shape.type);
+        const std::string path = dir / (std::string("huge-") + shape.type + ".png");
+        const std::string bytes = HugeChunkPng(shape);
+        ASSERT_LT(bytes.size(), 500u);
+        ASSERT_TRUE(murlo_test::WriteFile(path, bytes));
+        Loaded l;
+        Load(path, &l);
+        EXPECT_EQ(l.result, -1);
+        EXPECT_EQ(l.out, "png error\n");
+        EXPECT_EQ(l.data, nullptr);
+        int result = 0;
+        const long grown = LoadPeakGrowthKb(path, &result);
+        ASSERT_GE(grown, 0) << "the measuring child failed";
+        EXPECT_EQ(result, -1);
+        EXPECT_LT(grown, 8 * 1024) << "KB of peak memory for a file of " << bytes.size() << " bytes";
+    }
+}
+
+// The same chunks at their real sizes change nothing: the pixels load as
+// without them. So does a picture at the size limit, and one past it is refused.
+TEST(LoadPNG, SmallTextChunksAndPicturesUpToTheLimitLoadAsBefore) {
+    murlo_test::TempDir dir;
+    ASSERT_TRUE(murlo_test::WritePng(dir / "plain.png", Pattern(7, 5, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4)));
+    Loaded plain;
+    Load(dir / "plain.png", &plain);
+    ASSERT_EQ(plain.result, 0) << plain.out;
+    const std::string bytes = murlo_test::ReadFile(dir / "plain.png");
+    const size_t afterHeader = 8 + 25;
+    for (const ChunkShape& shape : ChunkShapes()) {
+        SCOPED_TRACE(shape.type);
+        const std::string path = dir / (std::string("with-") + shape.type + ".png");
+        ASSERT_TRUE(murlo_test::WriteFile(path, bytes.substr(0, afterHeader) +
+                                                    Chunk(shape.type, shape.body, static_cast<uint32_t>(shape.body.size())) +
+                                                    bytes.substr(afterHeader)));
+        Loaded l;
+        Load(path, &l);
+        ASSERT_EQ(l.result, 0) << l.out;
+        EXPECT_EQ(l.out, "");
+        EXPECT_EQ(l.width, 7u);
+        EXPECT_EQ(l.bytes(), plain.bytes());
+    }
+
+    const struct {
+        unsigned width, height;
+        bool loads;
+    } sizes[] = {{16384, 1, true}, {1, 16384, true}, {16385, 1, false}, {1, 16385, false}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        const std::string path = dir / "edge.png";
+        ASSERT_TRUE(murlo_test::WritePng(path, Pattern(size.width, size.height, PNG_COLOR_TYPE_RGB, 8, 3)));
+        Loaded l;
+        Load(path, &l);
+        EXPECT_EQ(l.result, size.loads ? 0 : -1) << l.out;
+        if (size.loads) {
+            std::vector<unsigned char> reference;
+            unsigned rw = 0, rh = 0;
+            ASSERT_TRUE(murlo_test::ReadPngRGBA(path, &reference, &rw, &rh));
+            EXPECT_EQ(l.bytes(), reference);
+        } else {
+            EXPECT_EQ(l.out, "png error\n");
+        }
+    }
+}
+
+// Every picture the game ships loads through LoadPNG as an independent
+// reader reads it.
+TEST(LoadPNG, EveryImageOfTheGameLoadsAsLibpngsOwnReaderReadsIt) {
+    std::vector<std::string> pending = {std::string(MURLO_GAME_DIR)}, images;
+    while (!pending.empty()) {
+        const std::string at = pending.back();
+        pending.pop_back();
+        DIR* dir = opendir(at.c_str());
+        if (dir == nullptr) continue;
+        while (dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            const std::string path = at + "/" + name;
+            if (entry->d_type == DT_DIR) pending.push_back(path);
+            if (name.size() > 4 && name.substr(name.size() - 4) == ".png") images.push_back(path);
+        }
+        closedir(dir);
+    }
+    ASSERT_GT(images.size(), 50u);
+    for (const std::string& path : images) {
+        SCOPED_TRACE(path);
+        Loaded l;
+        Load(path, &l);
+        ASSERT_EQ(l.result, 0) << l.out;
+        std::vector<unsigned char> reference;
+        unsigned rw = 0, rh = 0;
+        ASSERT_TRUE(murlo_test::ReadPngRGBA(path, &reference, &rw, &rh));
+        EXPECT_EQ(l.width, rw);
+        EXPECT_EQ(l.height, rh);
+        EXPECT_EQ(l.bytes(), reference);
+    }
+}
+
 TEST(LoadPNG, RefusesBadArgumentsBeforeTouchingTheFile) {
     murlo_test::TempDir dir;
     ASSERT_TRUE(murlo_test::WritePng(dir / "good.png", Pattern(2, 2, PNG_COLOR_TYPE_RGB, 8, 3)));
@@ -327,7 +502,11 @@ TEST(LoadPNGtoSDLSurface, RefusesARowTooLongForASurfacePitch) {
     struct Case {
         unsigned width;
         bool loads;
-    } cases[] = {{16383, true}, {16384, false}, {20000, false}};
+        const char* refusal;  // how the output starts when it does not load
+    } cases[] = {{16383, true, ""},
+                 {16384, false, "CreateRGBSurface failure: "},
+                 // Wider than any picture the loader takes at all.
+                 {20000, false, "png error\npng load error:"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         PngPicture picture;
@@ -352,7 +531,7 @@ TEST(LoadPNGtoSDLSurface, RefusesARowTooLongForASurfacePitch) {
         } else {
             EXPECT_EQ(result, -1);
             EXPECT_EQ(surface, nullptr);
-            EXPECT_EQ(out.rfind("CreateRGBSurface failure: ", 0), 0u) << out;
+            EXPECT_EQ(out.rfind(c.refusal, 0), 0u) << out;
         }
     }
 }
