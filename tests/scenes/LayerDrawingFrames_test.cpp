@@ -81,6 +81,13 @@ protected:
     void Turns(GameMain& g, int n) {
         for (int i = 0; i < n; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
     }
+    // Turns until the floor below `floor` is reached (false after 200).
+    bool DownFrom(GameMain& g, int floor) {
+        for (int i = 0; i < 200 && GameMainProbe::State(g).floor == floor; i++) {
+            if (Turn(g) != SCENE_PLAY) return false;
+        }
+        return GameMainProbe::State(g).floor == floor + 1;
+    }
 
     int frames_ = 0;
 };
@@ -144,10 +151,7 @@ TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {
     ExpectPlayFrame(g, "the stairs fade near black");
 
     // The death fade to red and then opaque red.
-    ASSERT_TRUE([&] {
-        for (int i = 0; i < 200 && s.floor == 1; i++) Turn(g);
-        return s.floor == 2;
-    }());
+    ASSERT_TRUE(DownFrom(g, 1));
     s.life = 1;
     s.pendingLife = 1;
     ASSERT_EQ(Turn(g), SCENE_PLAY);
@@ -166,8 +170,7 @@ TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
     ASSERT_EQ(g.Init(W, H, 29, false, 0, 0), 0);
     PlayState& s = GameMainProbe::State(g);
     ASSERT_TRUE(GameMainProbe::PlaceOnStairs(g));
-    for (int i = 0; i < 150 && s.floor == 29; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
-    ASSERT_EQ(s.floor, 30);
+    ASSERT_TRUE(DownFrom(g, 29));
     ASSERT_EQ(GameMainProbe::Enemies(g).StateBoss(), 1);
     ASSERT_TRUE(GameMainProbe::PlaceAtDoor(g));
     ASSERT_EQ(Turn(g), SCENE_PLAY);
