@@ -76,7 +76,7 @@ const int kBossMap[7][11] = {
 
 DungeonFloor::DungeonFloor()
     : initialized(0), map(nullptr), visible(nullptr), maxRows(0), maxCols(0), rows(0), cols(0),
-      startRow(0), startCol(0), halfCell(2), textures{0, 0, 0, 0}, wallList(0), floorList(0),
+      startRow(0), startCol(0), halfCell(2), textures{0, 0, 0, 0}, opaqueSet(false), wallList(0), floorList(0),
       doorList(0), doorMirrorList(0), stairList(0) {}
 
 DungeonFloor::~DungeonFloor() {}

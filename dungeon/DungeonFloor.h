@@ -95,6 +95,7 @@ private:
     int startCol;
     int halfCell;
     unsigned int textures[4];  // GLuint: walls (and ceilings, stairs), floors, doors, unused
+    bool opaqueSet;            // every texel of the three loaded images is opaque
     unsigned int wallList;
     unsigned int floorList;
     unsigned int doorList;

@@ -8,6 +8,7 @@
 #include "dungeon/DungeonConst.h"
 #include "dungeon/DungeonFloor.h"
 #include "shell/MurloCommon.h"
+#include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
 
 using namespace DungeonConst;
@@ -160,6 +161,8 @@ void DungeonFloor::CompileLists() {
 int DungeonFloor::LoadTexture(int set) {
     const TextureSet& paths = kSets[(set >= 2 && set <= 5) ? set - 1 : 0];
     const char* files[3] = {paths.wall, paths.floor, paths.door};
+    opaqueSet = false;
+    bool opaque = true;
     for (int i = 0; i < 3; ++i) {
         unsigned char* data = nullptr;
         unsigned width = 0, height = 0, rowbytes = 0;
@@ -174,6 +177,7 @@ int DungeonFloor::LoadTexture(int set) {
             printf("dungeon:%s load error\n", files[i]);
             return MURLO_COMMON::GLOBAL_ERROR;
         }
+        for (unsigned p = 0; p < width * height && opaque; ++p) opaque = data[4 * p + 3] == 255;
         glBindTexture(GL_TEXTURE_2D, textures[i]);
         gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, static_cast<GLint>(width),
                           static_cast<GLint>(height), GL_RGBA, GL_UNSIGNED_BYTE, data);
@@ -182,6 +186,7 @@ int DungeonFloor::LoadTexture(int set) {
         delete[] data;
         if (i > 0) glBindTexture(GL_TEXTURE_2D, 0);
     }
+    opaqueSet = opaque;
     return 0;
 }
 
@@ -198,7 +203,6 @@ void DungeonFloor::SetMaterial(int material) {
     else if (material == 2) texture = textures[1];
     const bool door = material == 4;
 
-    glBindTexture(GL_TEXTURE_2D, 0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glMaterialfv(GL_FRONT, GL_DIFFUSE, door ? kDoorDiffuse : kDiffuse);
     glMaterialfv(GL_FRONT, GL_SPECULAR, kSpecular);
@@ -209,6 +213,21 @@ void DungeonFloor::SetMaterial(int material) {
 
 void DungeonFloor::DrawMap() {
     const float h = static_cast<float>(halfCell);
+    // With every texel opaque and every material's alpha 1, the alpha test
+    // drops nothing of the floor; off, it lets the renderer test the depth
+    // before shading, so the hidden faces cost less. The same picture.
+    const bool plain = PlainDrawing();
+    const bool dropAlphaTest = !plain && opaqueSet && glIsEnabled(GL_ALPHA_TEST);
+    if (dropAlphaTest) glDisable(GL_ALPHA_TEST);
+    // Materials 1 and 3 are the same state; a material is set only when the
+    // one in force differs, so the renderer sees fewer state changes.
+    int current = -1;
+    auto use = [&](int material) {
+        const int state = material == 3 ? 1 : material;
+        if (state == current && !plain) return;
+        SetMaterial(material);
+        current = state;
+    };
     glColor3f(1.0f, 1.0f, 1.0f);
     glPushMatrix();
     glScalef(h, h, h);
@@ -228,16 +247,16 @@ void DungeonFloor::DrawMap() {
                 else if (dir == WALL_ROW_PLUS) angle = 270.0f;
                 else if (dir == WALL_ROW_MINUS) angle = 90.0f;
                 glRotatef(angle, 0.0f, 1.0f, 0.0f);
-                SetMaterial(1);
-                glCallList(stairList);
+                use(1);
+                glCallList(stairList);  // binds the wall texture of material 1 again
             } else {
                 glPushMatrix();
-                SetMaterial(2);
+                use(2);
                 glCallList(floorList);
                 glPopMatrix();
                 glPushMatrix();
                 glRotatef(180.0f, 0.0f, 0.0f, 1.0f);
-                SetMaterial(3);
+                use(3);
                 glCallList(floorList);
                 glPopMatrix();
                 // Each side in turn on the -z side of a quarter turn more.
@@ -255,8 +274,9 @@ void DungeonFloor::DrawMap() {
                     glPushMatrix();
                     if (v & sides[i].door) {
                         glCallList(sides[i].doorList);
+                        current = 4;  // the door's list leaves its own material in force
                     } else {
-                        SetMaterial(1);
+                        use(1);
                         glCallList(wallList);
                     }
                     glPopMatrix();
@@ -267,6 +287,7 @@ void DungeonFloor::DrawMap() {
         glPopMatrix();
     }
     glPopMatrix();
+    if (dropAlphaTest) glEnable(GL_ALPHA_TEST);
 }
 
 void DungeonFloor::Finalize() {

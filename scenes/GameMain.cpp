@@ -633,14 +633,7 @@ void GameMain::ClearHudRows() {
 }
 
 void GameMain::UploadHud() {
-    SDL_Surface* work = hud.getSurface();
-    glBindTexture(GL_TEXTURE_2D, hud.getTexture());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    for (const auto& run : hudRuns) {
-        const Uint8* first = static_cast<const Uint8*>(work->pixels) + run.first * work->pitch;
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, run.first, work->w, run.second, GL_RGBA, GL_UNSIGNED_BYTE, first);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
+    for (const auto& run : hudRuns) hud.UploadRows(run.first, run.second);
 }
 
 void GameMain::ComposeHud() {

@@ -10,6 +10,7 @@
 #include "scenes/SceneScreen.h"
 #include "shell/MurloCommon.h"
 #include "shell/OverlayLayer.h"
+#include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
 #include "shell/SoundEffects.h"
 
@@ -40,7 +41,9 @@ Title::Title()
       lightImg(nullptr),
       newGameImg(nullptr),
       continueImg(nullptr),
-      spBulletImg(nullptr) {}
+      spBulletImg(nullptr),
+      composedMenu(-1),
+      titleCovers(false) {}
 
 Title::~Title() {}
 
@@ -112,6 +115,8 @@ int Title::Init(int w, int h) {
 
     glEnable(GL_TEXTURE_2D);
     layer[1].InitTexture(w, h);
+    composedMenu = -1;
+    titleCovers = TitleCoversLayer();
 
     SetUp2DScreen(w, h);
 
@@ -163,21 +168,40 @@ int Title::Action(int current) {
     return next;
 }
 
+bool Title::TitleCoversLayer() const {
+    if (titleImg->format->BytesPerPixel != 4 || titleImg->w < screenW || titleImg->h < screenH) return false;
+    const Uint32 alpha = titleImg->format->Rmask;  // the alpha byte of the 2D convention
+    for (int y = 0; y < screenH; y++) {
+        const Uint32* row =
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(titleImg->pixels) + y * titleImg->pitch);
+        for (int x = 0; x < screenW; x++) {
+            if ((row[x] & alpha) == 0) return false;
+        }
+    }
+    return true;
+}
+
 void Title::ComposeLayers() {
-    // Layer 0 goes over what the work surface still holds: last turn's light.
     SDL_Surface* work = layer[0].getSurface();
     SDL_Rect at = {0, 0, 0, 0};
-    SDL_AlphaBlendBlitSurface(titleImg, nullptr, 255, work, &at);
-    at.x = 50;
-    at.y = 500;
-    SDL_AlphaBlendBlitSurface(newGameImg, nullptr, 255, work, &at);
-    at.x = 450;
-    SDL_AlphaBlendBlitSurface(continueImg, nullptr, continueAvailable ? 255 : 128, work, &at);
-    if (spMode) {
-        at.x = 10;
-        SDL_AlphaBlendBlitSurface(spBulletImg, nullptr, 255, work, &at);
+    // Layer 0 goes over what the work surface still holds: last turn's light.
+    // When the picture covers all of that, the layer is the same for the same
+    // menu, and its texture already holds it.
+    const int menu = (continueAvailable ? 1 : 0) | (spMode ? 2 : 0);
+    if (!titleCovers || menu != composedMenu || PlainDrawing()) {
+        SDL_AlphaBlendBlitSurface(titleImg, nullptr, 255, work, &at);
+        at.x = 50;
+        at.y = 500;
+        SDL_AlphaBlendBlitSurface(newGameImg, nullptr, 255, work, &at);
+        at.x = 450;
+        SDL_AlphaBlendBlitSurface(continueImg, nullptr, continueAvailable ? 255 : 128, work, &at);
+        if (spMode) {
+            at.x = 10;
+            SDL_AlphaBlendBlitSurface(spBulletImg, nullptr, 255, work, &at);
+        }
+        layer[0].Upload();
+        composedMenu = menu;
     }
-    layer[0].Upload();
 
     SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 0, 0, 0, 0));
     at.x = 0;

@@ -40,6 +40,9 @@ private:
     // at Esc, leaving the rest queued.
     int PollEvents(int next, bool* quit);
     void ComposeLayers();
+    // True when the title picture replaces every pixel of layer 0: what lay
+    // there before (last turn's light) then never shows through.
+    bool TitleCoversLayer() const;
 
     int initialized;
     int screenW;
@@ -59,4 +62,8 @@ private:
     SDL_Surface* newGameImg;
     SDL_Surface* continueImg;
     SDL_Surface* spBulletImg;  // loaded only after its sound opened: both exist together
+    // Layer 0's texture holds the picture and items for this menu (the
+    // continue item's state and the special mode's icon): -1 for none.
+    int composedMenu;
+    bool titleCovers;
 };

@@ -34,7 +34,8 @@ def end_all():
 
 
 class Run:
-    def __init__(self, work, args=(), seam=os.path.join(root, "build", "testbin", "murlo-seam"), env=None):
+    def __init__(self, work, args=(), seam=os.path.join(root, "build", "testbin", "murlo-seam"), env=None,
+                 prefix=()):
         self.log = os.path.join(work, "seam.log")
         self.control = os.path.join(work, "control")
         for p in (self.log, self.control):
@@ -52,7 +53,7 @@ class Run:
                 os.link(seam, placed)
             except OSError:
                 shutil.copy2(seam, placed)
-        self.proc = subprocess.Popen([placed, *args], cwd=work, env=env, stdout=self.stdout, stderr=self.stderr)
+        self.proc = subprocess.Popen([*prefix, placed, *args], cwd=work, env=env, stdout=self.stdout, stderr=self.stderr)
         self.peak_kb = 0
         self.marks = 0
         live.append(self)
@@ -110,9 +111,11 @@ class Run:
 
 
 
-def start_xvfb():
+def start_xvfb(prefix=()):
+    """A private Xvfb, made the display of this process and its children;
+    `prefix` goes before the server's command (e.g. taskset)."""
     display = free_display()
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"],
+    xvfb = subprocess.Popen([*prefix, "Xvfb", display, "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.environ["DISPLAY"] = display
     os.environ["LIBGL_ALWAYS_SOFTWARE"] = "1"

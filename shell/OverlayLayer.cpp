@@ -2,12 +2,70 @@
 
 #include <SDL_opengl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
+#include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
 
+namespace {
+
+// The bits of a pixel of the 2D image convention, read as one native word,
+// that hold OpenGL's alpha: the fourth byte in memory.
+#if SDL_BYTEORDER == SDL_BIG_ENDIAN
+const Uint32 kAlphaBits = 0x000000FFu;
+#else
+const Uint32 kAlphaBits = 0xFF000000u;
+#endif
+
+void EmitQuad(float left, float bottom, float right, float top, float z, float s, float t) {
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, t);
+    glVertex3f(left, bottom, z);
+    glTexCoord2f(s, t);
+    glVertex3f(right, bottom, z);
+    glTexCoord2f(s, 0.0f);
+    glVertex3f(right, top, z);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(left, top, z);
+    glEnd();
+}
+
+// Window coordinates of an object point; false when it is not in front of the eye.
+bool Project(const GLdouble model[16], const GLdouble proj[16], const GLint view[4], double x, double y, double z,
+             double out[2]) {
+    double eye[4], clip[4];
+    for (int i = 0; i < 4; i++) eye[i] = model[i] * x + model[4 + i] * y + model[8 + i] * z + model[12 + i];
+    for (int i = 0; i < 4; i++)
+        clip[i] = proj[i] * eye[0] + proj[4 + i] * eye[1] + proj[8 + i] * eye[2] + proj[12 + i] * eye[3];
+    if (!(clip[3] > 0.0)) return false;
+    out[0] = view[0] + view[2] * (clip[0] / clip[3] + 1.0) / 2.0;
+    out[1] = view[1] + view[3] * (clip[1] / clip[3] + 1.0) / 2.0;
+    return true;
+}
+
+// The window pixel boundaries of n blocks of `size` texels over a layer of
+// `texels` mapped from `from` to `to`: n + 1 values running from `first` to
+// `last`, never backwards, so the blocks' cells share the window out
+// between them without overlapping.
+std::vector<int> CellEdges(int n, int size, unsigned texels, double from, double to, int first, int last) {
+    std::vector<int> edges(static_cast<size_t>(n) + 1);
+    const int lo = std::min(first, last), hi = std::max(first, last);
+    edges[0] = first;
+    for (int i = 1; i < n; i++) {
+        int e = static_cast<int>(std::lround(from + (to - from) * (static_cast<double>(i) * size / texels)));
+        e = std::max(lo, std::min(hi, e));
+        edges[i] = first <= last ? std::max(edges[i - 1], e) : std::min(edges[i - 1], e);
+    }
+    edges[n] = last;
+    return edges;
+}
+
+}  // namespace
+
 OverlayLayer::OverlayLayer()
-    : initialized(false), width(0), height(0), texW(1), texH(1), texture(0), surface(nullptr) {}
+    : initialized(false), width(0), height(0), texW(1), texH(1), texture(0), surface(nullptr), tileCols(0) {}
 
 OverlayLayer::~OverlayLayer() {}
 
@@ -67,6 +125,11 @@ int OverlayLayer::CreateTexture(int w, int h) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(texW), static_cast<GLsizei>(texH),
                  0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
+    // Nothing is known of the new storage: it counts as holding texels that
+    // need blending everywhere until uploads say otherwise.
+    tileCols = (w + TILE - 1) / TILE;
+    rowBlocks.assign(static_cast<size_t>(h) * static_cast<size_t>(tileCols), HOLDS);
+    rowClear.assign(static_cast<size_t>(h), 0);
     return 0;
 }
 
@@ -91,32 +154,188 @@ int OverlayLayer::Upload() {
 }
 
 int OverlayLayer::Upload(SDL_Surface* from) {
-    if (texture == 0) {
+    if (texture == 0 || from == nullptr) {
         return -1;
     }
-    return MURLO_COMMON::SDL_Surface_to_GLTexture(from, texture);
+    return UploadRange(from, 0, from->h);
+}
+
+int OverlayLayer::UploadRows(int first, int count) {
+    if (texture == 0 || surface == nullptr) {
+        return -1;
+    }
+    return UploadRange(surface, first, count);
+}
+
+int OverlayLayer::UploadRange(SDL_Surface* from, int first, int count) {
+    const int rows = std::min(from->h, static_cast<int>(height));
+    first = std::max(0, first);
+    const int end = std::min(rows, first + std::max(0, count));
+    if (from->w <= 0 || first >= end) {
+        return 0;
+    }
+    if (from->format->BytesPerPixel != 4 || from->w > static_cast<int>(width)) {
+        // Not of the layer's own kind: copied whole, as it comes, and drawn as one blended quad.
+        std::fill(rowBlocks.begin(), rowBlocks.end(), HOLDS);
+        std::fill(rowClear.begin(), rowClear.end(), 0);
+        return MURLO_COMMON::SDL_Surface_to_GLTexture(from, texture);
+    }
+    if (SDL_MUSTLOCK(from)) {
+        SDL_LockSurface(from);
+    }
+    // A narrower picture leaves the texels right of it as they were: unknown.
+    const bool whole = from->w == static_cast<int>(width);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, from->pitch / 4);
+    auto send = [&](int y0, int y1) {
+        if (y1 <= y0) return;
+        const Uint8* at = static_cast<const Uint8*>(from->pixels) + static_cast<size_t>(y0) * from->pitch;
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y0, from->w, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, at);
+    };
+    int runStart = -1;
+    for (int y = first; y < end; y++) {
+        const Uint32* px = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(from->pixels) +
+                                                           static_cast<size_t>(y) * from->pitch);
+        uint8_t* blocks = &rowBlocks[static_cast<size_t>(y) * static_cast<size_t>(tileCols)];
+        bool clear = whole;
+        for (int c = 0; c < tileCols; c++) {
+            const int x0 = c * TILE, x1 = std::min(from->w, x0 + TILE);
+            if (x0 >= from->w) {
+                blocks[c] = HOLDS;
+                continue;
+            }
+            Uint32 any = 0, all = ~0u;
+            for (int x = x0; x < x1; x++) {
+                any |= px[x];
+                all &= px[x];
+            }
+            const bool holds = (any & kAlphaBits) != 0;
+            const bool opaque = (all & kAlphaBits) == kAlphaBits && (x1 - x0 == TILE || x1 == static_cast<int>(width));
+            blocks[c] = static_cast<uint8_t>((holds ? HOLDS : 0) | (opaque ? OPAQUE : 0));
+            if (holds) clear = false;
+        }
+        // A row transparent here and in the texture looks the same either way.
+        const bool skip = !PlainDrawing() && clear && rowClear[static_cast<size_t>(y)] != 0;
+        if (skip) {
+            if (runStart >= 0) send(runStart, y);
+            runStart = -1;
+        } else if (runStart < 0) {
+            runStart = y;
+        }
+        rowClear[static_cast<size_t>(y)] = clear ? 1 : 0;
+    }
+    if (runStart >= 0) send(runStart, end);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (SDL_MUSTLOCK(from)) {
+        SDL_UnlockSurface(from);
+    }
+    return 0;
+}
+
+bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top, float z) const {
+    GLdouble model[16], proj[16];
+    GLint view[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, proj);
+    glGetIntegerv(GL_VIEWPORT, view);
+    double bl[2], br[2], tr[2], tl[2];
+    if (!Project(model, proj, view, left, bottom, z, bl) || !Project(model, proj, view, right, bottom, z, br) ||
+        !Project(model, proj, view, right, top, z, tr) || !Project(model, proj, view, left, top, z, tl)) {
+        return false;
+    }
+    const double eps = 1e-3;
+    if (std::fabs(bl[0] - tl[0]) > eps || std::fabs(br[0] - tr[0]) > eps || std::fabs(bl[1] - br[1]) > eps ||
+        std::fabs(tl[1] - tr[1]) > eps || !(bl[0] < br[0]) || !(bl[1] < tl[1])) {
+        return false;
+    }
+    const int cols = tileCols;
+    const int rows = (static_cast<int>(height) + TILE - 1) / TILE;
+    // Window cells of the blocks: columns left to right, rows from the top down.
+    const std::vector<int> xs = CellEdges(cols, TILE, width, bl[0], br[0], view[0], view[0] + view[2]);
+    const std::vector<int> ys = CellEdges(rows, TILE, height, tl[1], bl[1], view[1] + view[3], view[1]);
+
+    // What each block holds: HOLDS if any of its rows does, OPAQUE if all are.
+    std::vector<uint8_t> block(static_cast<size_t>(rows) * static_cast<size_t>(cols), OPAQUE);
+    for (int y = 0; y < static_cast<int>(height); y++) {
+        const uint8_t* from = &rowBlocks[static_cast<size_t>(y) * static_cast<size_t>(cols)];
+        uint8_t* to = &block[static_cast<size_t>(y / TILE) * static_cast<size_t>(cols)];
+        for (int c = 0; c < cols; c++) to[c] = static_cast<uint8_t>((to[c] | (from[c] & HOLDS)) & (from[c] | HOLDS));
+    }
+    // A pixel near a cell's edge may show a texel of the next block: each cell
+    // is drawn as its neighbourhood needs, left out only when none of the
+    // nine blocks holds anything, unblended only when all of them are opaque.
+    auto at = [&](int r, int c) { return block[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)]; };
+    struct Part {
+        int c0, c1, r0, r1;
+        uint8_t kind;
+    };
+    std::vector<Part> parts;
+    for (int r = 0; r < rows; r++) {
+        std::vector<uint8_t> kinds(static_cast<size_t>(cols));
+        for (int c = 0; c < cols; c++) {
+            uint8_t any = 0, all = OPAQUE;
+            for (int dr = std::max(0, r - 1); dr <= std::min(rows - 1, r + 1); dr++) {
+                for (int dc = std::max(0, c - 1); dc <= std::min(cols - 1, c + 1); dc++) {
+                    any |= at(dr, dc) & HOLDS;
+                    all &= at(dr, dc);
+                }
+            }
+            kinds[static_cast<size_t>(c)] = any ? static_cast<uint8_t>(HOLDS | all) : 0;
+        }
+        const size_t rowStart = parts.size();  // parts from here on start in this row
+        for (int c = 0; c < cols;) {
+            const uint8_t kind = kinds[static_cast<size_t>(c)];
+            int e = c + 1;
+            while (e < cols && kinds[static_cast<size_t>(e)] == kind) e++;
+            if (kind != 0) {
+                // The same run in the row above grows down instead of starting a part.
+                bool grown = false;
+                for (size_t i = 0; i < rowStart; i++) {
+                    Part& p = parts[i];
+                    if (p.c0 == c && p.c1 == e && p.kind == kind && p.r1 == r) {
+                        p.r1 = r + 1;
+                        grown = true;
+                        break;
+                    }
+                }
+                if (!grown) parts.push_back({c, e, r, r + 1, kind});
+            }
+            c = e;
+        }
+    }
+
+    const float s = static_cast<float>(width) / static_cast<float>(texW);
+    const float t = static_cast<float>(height) / static_cast<float>(texH);
+    glEnable(GL_SCISSOR_TEST);
+    for (const Part& p : parts) {
+        const int x0 = xs[static_cast<size_t>(p.c0)], x1 = xs[static_cast<size_t>(p.c1)];
+        const int yTop = ys[static_cast<size_t>(p.r0)], yBottom = ys[static_cast<size_t>(p.r1)];
+        if (x1 <= x0 || yTop <= yBottom) continue;
+        if (p.kind & OPAQUE) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+        }
+        glScissor(x0, yBottom, x1 - x0, yTop - yBottom);
+        EmitQuad(left, bottom, right, top, z, s, t);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    return true;
 }
 
 void OverlayLayer::DrawQuad(float left, float bottom, float right, float top, float z) const {
-    // Ratios of the unsigned sizes taken as float: 800 / 1024 is 0.78125, not 0.
-    const float s = static_cast<float>(width) / static_cast<float>(texW);
-    const float t = static_cast<float>(height) / static_cast<float>(texH);
-
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, t);
-    glVertex3f(left, bottom, z);
-    glTexCoord2f(s, t);
-    glVertex3f(right, bottom, z);
-    glTexCoord2f(s, 0.0f);
-    glVertex3f(right, top, z);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(left, top, z);
-    glEnd();
+    if (PlainDrawing() || !DrawClipped(left, bottom, right, top, z)) {
+        // Ratios of the unsigned sizes taken as float: 800 / 1024 is 0.78125, not 0.
+        EmitQuad(left, bottom, right, top, z, static_cast<float>(width) / static_cast<float>(texW),
+                 static_cast<float>(height) / static_cast<float>(texH));
+    }
+    glEnable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -11,9 +11,22 @@
 //
 // Init and InitTexture need the current OpenGL context; so do Upload, the
 // draws and Finalize. Owners call Finalize before the object goes away.
+//
+// The layer keeps, for each row and each TILE-texel column block of what it
+// uploaded, whether those texels hold anything (alpha above 0) and whether
+// all are opaque. Its draws use that to fill less with the same picture:
+// blocks that hold nothing are left out and opaque ones are drawn without
+// blending, each part the same quad cut by the scissor test, so the same
+// texels land on the same pixels; uploads skip rows that are transparent
+// both in the surface and in the texture. SetPlainDrawing(true) (see
+// shell/PlainDrawing.h) turns all of that off: every upload whole, every
+// draw one blended quad.
 #pragma once
 
 #include <SDL.h>
+
+#include <cstdint>
+#include <vector>
 
 class OverlayLayer {
 public:
@@ -42,12 +55,17 @@ public:
     // the top-left corner of the texture. 0, or -1 when there is nothing to copy.
     int Upload();
     int Upload(SDL_Surface* from);
+    // Only `count` rows from `first` of the work surface: the others are as
+    // the last upload left them.
+    int UploadRows(int first, int count);
 
     // Draws the layer as one textured quad with the current model-view and
     // projection: corners bottom-left (left, bottom), bottom-right, top-right,
     // top-left (left, top) at depth z; image row 0 shows at the top. Turns on
     // GL_TEXTURE_2D and blending (source alpha, one minus source alpha) and
     // sets the colour to white; leaves them so, and binds texture 0 after.
+    // The picture is that of one blended quad over the whole layer, for the
+    // blending above (and any alpha test that drops transparent texels).
     void DrawQuad(float left, float bottom, float right, float top, float z) const;
     // The quad of the title and the ending under glOrtho(0, w, 0, h, -1, 1):
     // corners (0, 0) to (w - 1, h - 1).
@@ -59,12 +77,24 @@ public:
     // transparent black; null after printing "CreateRGBSurface failure: ...".
     static SDL_Surface* CreateWorkSurface(int w, int h);
 
+    static const int TILE = 32;  // texels of a block's side
+
 private:
     int CreateTexture(int w, int h);
+    // Uploads rows [first, first + count) of `from` and notes what they hold.
+    int UploadRange(SDL_Surface* from, int first, int count);
+    // The draw cut into scissored parts; false when the quad does not map
+    // onto the window as an upright rectangle (then nothing was drawn).
+    bool DrawClipped(float left, float bottom, float right, float top, float z) const;
+
+    enum : uint8_t { HOLDS = 1, OPAQUE = 2 };
 
     bool initialized;
     unsigned width, height;  // the layer's size: the work surface's, or the screen's
     unsigned texW, texH;
     unsigned texture;        // 0 when none was generated
     SDL_Surface* surface;    // owned; null for a texture-only layer
+    int tileCols;
+    std::vector<uint8_t> rowBlocks;  // HOLDS | OPAQUE per row and block column
+    std::vector<uint8_t> rowClear;   // 1: the texture's row is transparent throughout
 };

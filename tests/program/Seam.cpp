@@ -53,6 +53,21 @@ size_t g_mp3Seen = 0;
 
 std::string g_hold;  // the scene whose next start lasts until a quit request
 
+std::vector<long> g_titleMicros;  // the work of each title turn, swap included
+
+long MicrosSince(std::chrono::steady_clock::time_point started) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+}
+
+// "COUNT MEDIAN_US P99_US" of a list of turn times.
+std::string TurnFigures(std::vector<long> sorted) {
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    return std::to_string(n) + " " + std::to_string(n ? sorted[n / 2] : 0) + " " +
+           std::to_string(n ? sorted[std::min(n - 1, n * 99 / 100)] : 0);
+}
+
 // Whether the control file asked to hold `what` ("title", "play", "ending"
 // or "turn"); each request holds once.
 bool HoldDue(const std::string& what) {
@@ -126,7 +141,9 @@ int SeamTitle::Init(int w, int h, bool continueAvailable, bool spUnlocked) {
 }
 
 int SeamTitle::Action(int current) {
+    auto started = std::chrono::steady_clock::now();
     int next = title_.Action(current);
+    g_titleMicros.push_back(MicrosSince(started));
     if (!framed_) {
         framed_ = true;
         Log::Line("title frame");
@@ -170,8 +187,7 @@ int SeamPlay::Action(int current) {
     } else {
         next = play_.Action(current);
     }
-    long micros = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count());
+    long micros = MicrosSince(started);
     turnMicros_.push_back(micros);
     if (playing_ && GameMainProbe::State(play_).flags == FLAG_DEAD && !deadLogged_) {
         deadLogged_ = true;
@@ -310,12 +326,7 @@ bool SeamPlay::Run(const std::string& command) {
     }
     PlayState& st = GameMainProbe::State(play_);
     if (command == "turnstats") {
-        std::vector<long> sorted = turnMicros_;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        Log::Line("turnstats " + std::to_string(n) + " " + std::to_string(n ? sorted[n / 2] : 0) + " " +
-                  std::to_string(n ? sorted[std::min(n - 1, n * 99 / 100)] : 0) + " " +
-                  std::to_string(floorChangeMicros_));
+        Log::Line("turnstats " + TurnFigures(turnMicros_) + " " + std::to_string(floorChangeMicros_));
         return true;
     }
     if (command == "die") {
@@ -369,6 +380,8 @@ Host::Host(bool vsync, SeamPlay& play, const char* controlPath)
     const long rate = hz != nullptr ? std::atol(hz) : 0;
     // Only a program that asked for swap control gets it.
     if (vsync && rate > 0) refresh_ = std::chrono::nanoseconds(1000000000L / rate);
+    const char* unpaced = std::getenv("MURLO_SEAM_UNPACED");
+    unpaced_ = unpaced != nullptr && unpaced[0] != '\0';
 }
 
 void Host::PaceTurn() {
@@ -377,7 +390,7 @@ void Host::PaceTurn() {
         const std::chrono::nanoseconds since = std::chrono::steady_clock::now() - epoch_;
         std::this_thread::sleep_until(epoch_ + (since / refresh_ + 1) * refresh_);
     }
-    SdlSceneHost::PaceTurn();
+    if (!unpaced_) SdlSceneHost::PaceTurn();
 }
 
 void Host::WriteSave(const SaveData& save) {
@@ -425,6 +438,8 @@ void Host::Run(const std::string& command) {
         Log::Line("clock " + std::to_string(SDL_GetTicks()));
     } else if (word == "state") {
         Log::Line("state " + play_.Describe());
+    } else if (word == "titlestats") {
+        Log::Line("titlestats " + TurnFigures(g_titleMicros));
     } else if (word == "hold") {
         in >> g_hold;
     } else if (word == "tracks") {

@@ -40,6 +40,8 @@
 //                         turnstats             logs "turnstats COUNT MEDIAN_US
 //                                               P99_US FLOORCHANGE_US" of the
 //                                               play turns so far
+//                         titlestats            logs "titlestats COUNT MEDIAN_US
+//                                               P99_US" of the title turns so far
 //                         hold SCENE            the next start of SCENE (title,
 //                                               play, ending) logs "SCENE init
 //                                               holds" and lasts until a quit
@@ -59,6 +61,12 @@
 //   MURLO_SEAM_REFRESH  HZ: with "vsync", swap control is granted at HZ: each
 //                       turn's buffer swap waits for the next refresh of a
 //                       display at that rate (Xvfb refuses swap control)
+//   MURLO_SEAM_UNPACED  when set and not empty, the turns run back to back,
+//                       without the game's pacing, so a benchmark times the
+//                       work of whole turns (the buffer swap included).
+//   MURLO_SEAM_FLOORSEED  when set, every floor is made from this number in
+//                       place of the clock's seconds: the same floors in every
+//                       run, so that benchmark runs compare like with like.
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs,
@@ -187,6 +195,7 @@ private:
     std::function<int()> current_;
     std::chrono::steady_clock::time_point epoch_;  // a refresh of the emulated display
     std::chrono::nanoseconds refresh_{0};          // its period; 0: the swap does not wait
+    bool unpaced_ = false;
 };
 
 // Logs the sound-effect commands and, with the recording player, the MP3

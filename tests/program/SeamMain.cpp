@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include "Seam.h"
 #include "app/Program.h"
 #include "app/SceneLoop.h"
+#include "dungeon/DungeonMake.h"
 #include "shell/VBMP3Wrap.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,10 @@ int main(int argc, char** argv) {
     const char* player = std::getenv("MURLO_SEAM_VBMP3");
     VBMP3Wrap::SetLibraryPath(player != nullptr ? player : MURLO_GAME_DIR "/" + std::string(VBMP3Wrap::LIBRARY_NAME));
     seam::WatchSoundCommands();
+    if (const char* seed = std::getenv("MURLO_SEAM_FLOORSEED")) {
+        const std::time_t fixed = static_cast<std::time_t>(std::strtoll(seed, nullptr, 10));
+        DungeonMake::SetClockSource([fixed] { return fixed; });
+    }
 
     ProgramStart start = StartProgram(argc, argv, SDL_OPENGL);
     seam::SeamTitle title;

@@ -24,6 +24,14 @@ struct GameMainProbe {
     static SDL_Surface* BossText(GameMain& g) { return g.bossText; }
     static SDL_Surface* Hud(GameMain& g) { return g.hud.getSurface(); }
     static SDL_Surface* Overlay(GameMain& g) { return g.overlay.getSurface(); }
+    // The turn's drawing alone, and a paint as the life step would make it.
+    static void Draw(GameMain& g) { g.Draw(); }
+    static void ApplyLifePaint(GameMain& g, LifePaint paint) { g.ApplyLifePaint(paint); }
+    // Both layers' textures made again from their whole work surfaces.
+    static void UploadLayers(GameMain& g) {
+        g.hud.Upload();
+        g.overlay.Upload();
+    }
 
     // The body at the centre of the floor's stair cell; false without one.
     static bool PlaceOnStairs(GameMain& g) {

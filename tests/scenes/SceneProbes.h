@@ -18,6 +18,12 @@ struct TitleProbe {
     }
     static int PollEvents(Title& title, int next, bool* quit) { return title.PollEvents(next, quit); }
     static int LightAlpha(const Title& title) { return title.lightAlpha; }
+    static void SetLight(Title& title, int alpha, bool rising, bool continueAvailable, bool spMode) {
+        title.lightAlpha = alpha;
+        title.lightRising = rising;
+        title.continueAvailable = continueAvailable;
+        title.spMode = spMode;
+    }
     static bool Initialized(const Title& title) { return title.initialized != 0; }
     static SDL_Surface* SpBulletImg(const Title& title) { return title.spBulletImg; }
     static SDL_Surface* Work(const Title& title) { return title.layer[0].getSurface(); }

@@ -1,0 +1,217 @@
+// The scenes' frames drawn the fast way (each layer cut into the parts that
+// hold pixels, opaque parts unblended, unchanged rows not uploaded again;
+// the floor without the alpha test that drops none of its texels and with
+// fewer material changes) are byte for byte the frames of the plain way (see
+// shell/PlainDrawing.h): the same state drawn both ways in one window, the
+// whole 800 x 600 buffer read back after each swap.
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <gtest/gtest.h>
+
+#include "PlayProbe.h"
+#include "SceneProbes.h"
+#include "SceneWindow.h"
+#include "scenes/Endrole.h"
+#include "scenes/GameMain.h"
+#include "scenes/Title.h"
+#include "shell/PlainDrawing.h"
+#include "shell/SceneIds.h"
+#include "support/RecordingVBMP3.h"
+
+namespace {
+
+const int W = 800, H = 600;
+
+std::vector<unsigned char> FrontBuffer() {
+    std::vector<unsigned char> pixels(static_cast<size_t>(W) * H * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+class LayerFrames : public SceneWindow {
+protected:
+    void TearDown() override {
+        SetPlainDrawing(false);
+        SceneWindow::TearDown();
+    }
+
+    // `draw` the fast way, then the plain way; both frames must be the same
+    // bytes, and show something.
+    template <class Draw>
+    void ExpectSameBothWays(const std::string& frame, Draw draw) {
+        SCOPED_TRACE(frame);
+        SetPlainDrawing(false);
+        draw();
+        const std::vector<unsigned char> fast = FrontBuffer();
+        SetPlainDrawing(true);
+        draw();
+        const std::vector<unsigned char> plain = FrontBuffer();
+        SetPlainDrawing(false);
+        size_t differ = 0, first = 0;
+        for (size_t i = 0; i < fast.size(); i += 4) {
+            if (fast[i] != plain[i] || fast[i + 1] != plain[i + 1] || fast[i + 2] != plain[i + 2] ||
+                fast[i + 3] != plain[i + 3]) {
+                if (differ++ == 0) first = i / 4;
+            }
+        }
+        EXPECT_EQ(differ, 0u) << "pixels differ, the first at x " << first % W << ", y " << first / W
+                              << " from the bottom";
+        size_t lit = 0;
+        for (size_t i = 0; i < plain.size(); i += 4) lit += (plain[i] | plain[i + 1] | plain[i + 2]) != 0;
+        EXPECT_GT(lit, 0u) << "a black frame";
+        frames_++;
+    }
+
+    // The play scene's last turn drawn again both ways: the fast frame from
+    // the textures as the turn left them, the plain one from the whole
+    // work surfaces.
+    void ExpectPlayFrame(GameMain& g, const std::string& frame) {
+        ExpectSameBothWays(frame, [&] {
+            if (PlainDrawing()) GameMainProbe::UploadLayers(g);
+            GameMainProbe::Draw(g);
+        });
+    }
+
+    int Turn(GameMain& g) { return g.Action(SCENE_PLAY, PlayInput()); }
+    void Turns(GameMain& g, int n) {
+        for (int i = 0; i < n; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
+    }
+    // Turns until the floor below `floor` is reached (false after 200).
+    bool DownFrom(GameMain& g, int floor) {
+        for (int i = 0; i < 200 && GameMainProbe::State(g).floor == floor; i++) {
+            if (Turn(g) != SCENE_PLAY) return false;
+        }
+        return GameMainProbe::State(g).floor == floor + 1;
+    }
+
+    int frames_ = 0;
+};
+
+TEST_F(LayerFrames, TheTitleAtTurnsOfItsLightFade) {
+    Title title;
+    ASSERT_EQ(title.Init(W, H, false, true), 0);
+    // The light's alpha and direction before the turn steps it, and the menu.
+    const struct {
+        int alpha;
+        bool rising, continueAvailable, spMode;
+    } cases[] = {
+        {0, true, false, false},    {120, true, false, false}, {250, true, false, false},
+        {255, false, true, false},  {130, false, true, true},  {10, false, false, true},
+        {0, false, false, false},   {60, true, true, false},
+    };
+    for (const auto& c : cases) {
+        ExpectSameBothWays("light " + std::to_string(c.alpha) + (c.continueAvailable ? ", continue" : "") +
+                               (c.spMode ? ", special" : ""),
+                           [&] {
+                               TitleProbe::SetLight(title, c.alpha, c.rising, c.continueAvailable, c.spMode);
+                               ASSERT_EQ(title.Action(SCENE_TITLE), SCENE_TITLE);
+                           });
+    }
+    title.Finalize();
+    EXPECT_EQ(frames_, 8);
+}
+
+TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    ASSERT_EQ(g.Init(W, H, 1, true, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ExpectPlayFrame(g, "the first play frame: sight, life, magazine, stock, floor number");
+    s.ammo = 2;  // empty slots beside full ones
+    s.life = 60;
+    Turns(g, 150);
+    ASSERT_GT(s.floorDisp, 0);
+    ExpectPlayFrame(g, "the floor number fading");
+    Turns(g, 40);
+    ASSERT_EQ(s.floorDisp, 0);
+    ExpectPlayFrame(g, "the floor number gone");
+    s.paused = true;
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ExpectPlayFrame(g, "paused");
+    s.paused = false;
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    GameMainProbe::ApplyLifePaint(g, PAINT_DAMAGE_FLASH);
+    ExpectPlayFrame(g, "the damage flash");
+    GameMainProbe::ApplyLifePaint(g, PAINT_FLASH_END);
+    ExpectPlayFrame(g, "the damage flash over");
+
+    // The stairs' fade to black, half way and near its end.
+    ASSERT_TRUE(GameMainProbe::PlaceOnStairs(g));
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ASSERT_EQ(s.flags & FLAG_STAIRS, FLAG_STAIRS);
+    Turns(g, 50);
+    ExpectPlayFrame(g, "the stairs fade at half");
+    Turns(g, 45);
+    ExpectPlayFrame(g, "the stairs fade near black");
+
+    // The death fade to red and then opaque red.
+    ASSERT_TRUE(DownFrom(g, 1));
+    s.life = 1;
+    s.pendingLife = 1;
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ASSERT_EQ(s.flags, FLAG_DEAD);
+    Turns(g, 20);
+    ExpectPlayFrame(g, "the death fade");
+    while (s.timer > 70) ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ExpectPlayFrame(g, "the death fade opaque");
+    g.Finalize();
+    EXPECT_EQ(frames_, 10);
+}
+
+TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    ASSERT_EQ(g.Init(W, H, 29, false, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    ASSERT_TRUE(GameMainProbe::PlaceOnStairs(g));
+    ASSERT_TRUE(DownFrom(g, 29));
+    ASSERT_EQ(GameMainProbe::Enemies(g).StateBoss(), 1);
+    ASSERT_TRUE(GameMainProbe::PlaceAtDoor(g));
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ASSERT_EQ(s.bossDoorLocked, 1);
+    Turns(g, 50);
+    ASSERT_NE(GameMainProbe::BossText(g), nullptr);
+    ExpectPlayFrame(g, "the boss's caption");
+    player.SetState(0);
+    for (int i = 0; i < 10 && s.frozen != 0; i++) {
+        ASSERT_EQ(Turn(g), SCENE_PLAY);
+        player.SetState(0);
+    }
+    ASSERT_EQ(s.frozen, 0) << "the fight begins";
+
+    ASSERT_TRUE(GameMainProbe::EndFight(g));
+    for (int i = 0; i < 50 && s.eventLock != 1; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ASSERT_EQ(s.eventLock, 1) << "the collapse begins";
+    for (int i = 0; i < 200 && s.timer != 250; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ExpectPlayFrame(g, "the white flash rising");
+    while (s.timer > 199) ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ExpectPlayFrame(g, "the white flash opaque");
+    while (s.timer > 100) ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ExpectPlayFrame(g, "the white flash fading");
+    g.Finalize();
+    EXPECT_EQ(frames_, 4);
+}
+
+TEST_F(LayerFrames, TheEndingsPages) {
+    Endrole ending;
+    ASSERT_EQ(ending.Init(W, H, 120, 100), 0);
+    const struct {
+        int page, timer;
+    } cases[] = {{0, 290}, {0, 150}, {3, 20}, {Endrole::MaxPage, 200}};
+    for (const auto& c : cases) {
+        ExpectSameBothWays("page " + std::to_string(c.page) + " at " + std::to_string(c.timer), [&] {
+            EndroleProbe::SetPage(ending, c.page, c.timer);
+            ASSERT_EQ(ending.Action(SCENE_ENDING), SCENE_ENDING);
+        });
+    }
+    ending.Finalize();
+    EXPECT_EQ(frames_, 4);
+}
+
+}  // namespace
