@@ -43,7 +43,8 @@ Title::Title()
       continueImg(nullptr),
       spBulletImg(nullptr),
       composedMenu(-1),
-      titleCovers(false) {}
+      titleCovers(false),
+      lightFull(false) {}
 
 Title::~Title() {}
 
@@ -117,6 +118,7 @@ int Title::Init(int w, int h) {
     layer[1].InitTexture(w, h);
     composedMenu = -1;
     titleCovers = TitleCoversLayer();
+    lightFull = false;
 
     SetUp2DScreen(w, h);
 
@@ -203,11 +205,17 @@ void Title::ComposeLayers() {
         composedMenu = menu;
     }
 
+    // The light's texels differ from turn to turn only in the alpha of those
+    // that show (the pulse's), so with the picture covering layer 0 the
+    // light is composed once at full strength and scaled as it is drawn.
+    const bool scaled = titleCovers && !PlainDrawing();
+    if (scaled && lightFull) return;
     SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 0, 0, 0, 0));
     at.x = 0;
     at.y = 0;
-    SDL_AlphaBlendBlitSurface(lightImg, nullptr, lightAlpha, work, &at);
+    SDL_AlphaBlendBlitSurface(lightImg, nullptr, scaled ? 255 : lightAlpha, work, &at);
     layer[1].Upload(work);
+    lightFull = scaled;
 }
 
 void Title::Draw() {
@@ -217,7 +225,11 @@ void Title::Draw() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // The depth test is off: the light lies over layer 0 by drawing order.
     layer[0].Draw2D(1.0f);
-    layer[1].Draw2D(0.0f);  // each unbinds its texture after
+    if (!lightFull) {
+        layer[1].Draw2D(0.0f);  // each unbinds its texture after
+    } else if (lightAlpha > 0) {
+        layer[1].Draw2D(0.0f, static_cast<float>(lightAlpha) / 255.0f);
+    }
     SDL_GL_SwapBuffers();
 }
 

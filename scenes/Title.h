@@ -66,4 +66,8 @@ private:
     // continue item's state and the special mode's icon): -1 for none.
     int composedMenu;
     bool titleCovers;
+    // Layer 1's texture holds the light at full strength: the pulse is then
+    // given by the colour's alpha as it is drawn (only when the picture
+    // covers layer 0, so the work surface need not hold the light).
+    bool lightFull;
 };

@@ -233,7 +233,7 @@ int OverlayLayer::UploadRange(SDL_Surface* from, int first, int count) {
     return 0;
 }
 
-bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top, float z) const {
+bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top, float z, bool blendAll) const {
     GLdouble model[16], proj[16];
     GLint view[4];
     glGetDoublev(GL_MODELVIEW_MATRIX, model);
@@ -281,6 +281,7 @@ bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top,
                     all &= at(dr, dc);
                 }
             }
+            if (blendAll) all = 0;
             kinds[static_cast<size_t>(c)] = any ? static_cast<uint8_t>(HOLDS | all) : 0;
         }
         const size_t rowStart = parts.size();  // parts from here on start in this row
@@ -324,21 +325,22 @@ bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top,
     return true;
 }
 
-void OverlayLayer::DrawQuad(float left, float bottom, float right, float top, float z) const {
+void OverlayLayer::DrawQuad(float left, float bottom, float right, float top, float z, float alpha) const {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    glColor4f(1.0f, 1.0f, 1.0f, alpha);
     glBindTexture(GL_TEXTURE_2D, texture);
-    if (PlainDrawing() || !DrawClipped(left, bottom, right, top, z)) {
+    if (PlainDrawing() || !DrawClipped(left, bottom, right, top, z, alpha < 1.0f)) {
         // Ratios of the unsigned sizes taken as float: 800 / 1024 is 0.78125, not 0.
         EmitQuad(left, bottom, right, top, z, static_cast<float>(width) / static_cast<float>(texW),
                  static_cast<float>(height) / static_cast<float>(texH));
     }
     glEnable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, 0);
+    if (alpha < 1.0f) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
-void OverlayLayer::Draw2D(float z) const {
-    DrawQuad(0.0f, 0.0f, static_cast<float>(width) - 1.0f, static_cast<float>(height) - 1.0f, z);
+void OverlayLayer::Draw2D(float z, float alpha) const {
+    DrawQuad(0.0f, 0.0f, static_cast<float>(width) - 1.0f, static_cast<float>(height) - 1.0f, z, alpha);
 }

@@ -66,10 +66,13 @@ public:
     // sets the colour to white; leaves them so, and binds texture 0 after.
     // The picture is that of one blended quad over the whole layer, for the
     // blending above (and any alpha test that drops transparent texels).
-    void DrawQuad(float left, float bottom, float right, float top, float z) const;
+    // With alpha below 1 the colour is (1, 1, 1, alpha) instead: under the
+    // default texture environment every texel's alpha is scaled by it, and
+    // no part is drawn unblended.
+    void DrawQuad(float left, float bottom, float right, float top, float z, float alpha = 1.0f) const;
     // The quad of the title and the ending under glOrtho(0, w, 0, h, -1, 1):
     // corners (0, 0) to (w - 1, h - 1).
-    void Draw2D(float z) const;
+    void Draw2D(float z, float alpha = 1.0f) const;
 
     // The smallest power of two reached from 1 by doubling that is not below n.
     static unsigned TextureSize(unsigned n);
@@ -85,7 +88,7 @@ private:
     int UploadRange(SDL_Surface* from, int first, int count);
     // The draw cut into scissored parts; false when the quad does not map
     // onto the window as an upright rectangle (then nothing was drawn).
-    bool DrawClipped(float left, float bottom, float right, float top, float z) const;
+    bool DrawClipped(float left, float bottom, float right, float top, float z, bool blendAll) const;
 
     enum : uint8_t { HOLDS = 1, OPAQUE = 2 };
 

@@ -1,5 +1,6 @@
 // The scenes' frames drawn the fast way (each layer cut into the parts that
-// hold pixels, opaque parts unblended, unchanged rows not uploaded again;
+// hold pixels, opaque parts unblended, unchanged rows not uploaded again,
+// the title's light composed once and scaled as it is drawn;
 // the floor without the alpha test that drops none of its texels and with
 // fewer material changes) are byte for byte the frames of the plain way (see
 // shell/PlainDrawing.h): the same state drawn both ways in one window, the
@@ -114,6 +115,28 @@ TEST_F(LayerFrames, TheTitleAtTurnsOfItsLightFade) {
     }
     title.Finalize();
     EXPECT_EQ(frames_, 8);
+}
+
+// The fast way draws the light at full strength scaled by the colour's
+// alpha; the plain way composes it at the pulse's strength: every strength
+// of a whole pulse, up and down, must give the same bytes.
+TEST_F(LayerFrames, TheTitleAtEveryStrengthOfItsLight) {
+    Title title;
+    ASSERT_EQ(title.Init(W, H, true, false), 0);
+    int alpha = 0, steps = 0;
+    bool rising = true;
+    do {
+        const int before = alpha;
+        const bool up = rising;
+        ExpectSameBothWays("light " + std::to_string(before) + (up ? " rising" : " falling"), [&] {
+            TitleProbe::SetLight(title, before, up, true, false);
+            ASSERT_EQ(title.Action(SCENE_TITLE), SCENE_TITLE);
+        });
+        Title::StepLight(&alpha, &rising);
+        steps++;
+    } while ((alpha != 0 || !rising) && steps < 100);
+    title.Finalize();
+    EXPECT_EQ(frames_, 52) << "a pulse of 26 steps up and 26 down";
 }
 
 TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {

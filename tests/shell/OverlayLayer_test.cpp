@@ -99,6 +99,25 @@ TEST_F(OverlayLayerWindow, RedAtAlpha85BlendsOverTheScene) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A layer of opaque texels drawn at a third of its strength blends
+// everywhere (its opaque parts too), and leaves the colour white after.
+TEST_F(OverlayLayerWindow, AnOpaqueLayerScaledByAlphaBlendsOverTheScene) {
+    ASSERT_EQ(layer.Init(800, 600), 0);
+    SDL_Surface* work = layer.getSurface();
+    SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 0xFF, 0, 0, 0xFF));
+    ASSERT_EQ(layer.Upload(), 0);
+
+    ClearTo(0.0f, 0.0f, 1.0f);
+    layer.Draw2D(0.0f, 85.0f / 255.0f);
+    ExpectPixel(400, 300, 85, 0, 170);
+    ExpectPixel(5, 5, 85, 0, 170);
+    ExpectPixel(790, 590, 85, 0, 170);
+    GLfloat colour[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[3], 1.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(OverlayLayerWindow, ShowsImageRowZeroAtTheTopAndTheWholeLayerAcross) {
     ASSERT_EQ(layer.Init(800, 600), 0);
     SDL_Surface* work = layer.getSurface();
