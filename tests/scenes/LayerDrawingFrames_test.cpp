@@ -78,7 +78,19 @@ protected:
         });
     }
 
-    int Turn(GameMain& g) { return g.Action(SCENE_PLAY, PlayInput()); }
+    // With `heldLife_` set, the floor's enemies cannot end a scripted run
+    // early: before each turn the body is given that life back, with no
+    // damage pending and no push under way (a hit taken between frames
+    // would otherwise kill it, or carry it off the stair, on some floors).
+    int Turn(GameMain& g) {
+        if (heldLife_ > 0) {
+            PlayState& s = GameMainProbe::State(g);
+            s.life = heldLife_;
+            s.pendingLife = 0;
+            s.knockFrames = 0;
+        }
+        return g.Action(SCENE_PLAY, PlayInput());
+    }
     void Turns(GameMain& g, int n) {
         for (int i = 0; i < n; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
     }
@@ -91,6 +103,7 @@ protected:
     }
 
     int frames_ = 0;
+    int heldLife_ = 0;
 };
 
 TEST_F(LayerFrames, TheTitleAtTurnsOfItsLightFade) {
@@ -148,6 +161,7 @@ TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {
     ExpectPlayFrame(g, "the first play frame: sight, life, magazine, stock, floor number");
     s.ammo = 2;  // empty slots beside full ones
     s.life = 60;
+    heldLife_ = 60;
     Turns(g, 150);
     ASSERT_GT(s.floorDisp, 0);
     ExpectPlayFrame(g, "the floor number fading");
@@ -175,6 +189,7 @@ TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {
 
     // The death fade to red and then opaque red.
     ASSERT_TRUE(DownFrom(g, 1));
+    heldLife_ = 0;
     s.life = 1;
     s.pendingLife = 1;
     ASSERT_EQ(Turn(g), SCENE_PLAY);
