@@ -14,6 +14,7 @@
 #include "scenes/SceneImage.h"
 #include "scenes/SceneMusic.h"
 #include "shell/MurloCommon.h"
+#include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
 #include "shell/SceneIds.h"
 #include "shell/SoundEffects.h"
@@ -107,7 +108,7 @@ GameMain::GameMain()
       pauseImg(nullptr),
       templateBullet(nullptr),
       dungeon(nullptr),
-      overlayShown(false) {}
+      overlayShown(false), paint{0, 0, 0, 0}, composedPaint(0), paintAlpha(1.0f) {}
 
 GameMain::~GameMain() {}
 
@@ -148,6 +149,9 @@ int GameMain::Init(int w, int h, int requested) {
     overlay.Upload();
     hudRows.assign(static_cast<size_t>(h), 0);
     overlayShown = false;
+    for (int& c : paint) c = 0;
+    composedPaint = 0;
+    paintAlpha = 1.0f;
 
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
@@ -688,13 +692,30 @@ void GameMain::ComposeHud() {
 }
 
 void GameMain::Paint(int r, int g, int b, int a) {
-    SDL_Surface* work = overlay.getSurface();
-    SDL_FillRect(work, nullptr,
-                 SDL_MapRGBA(work->format, static_cast<Uint8>(r), static_cast<Uint8>(g), static_cast<Uint8>(b),
-                             static_cast<Uint8>(a)));
-    overlay.Upload();
+    paint[0] = r;
+    paint[1] = g;
+    paint[2] = b;
+    paint[3] = a;
     // The alpha test drops every texel of a transparent paint: skip its quad.
     overlayShown = r != 0;
+    ComposePaint();
+}
+
+void GameMain::ComposePaint() {
+    // A fade changes only its alpha from turn to turn: the overlay holds the
+    // paint's colour opaque, filled and uploaded when the colour changes, and
+    // is drawn with the colour's alpha scaled to the paint's (the bytes of a
+    // surface filled at that alpha, see the frame comparison test).
+    const bool scaled = !PlainDrawing();
+    SDL_Surface* work = overlay.getSurface();
+    const Uint32 pixel = SDL_MapRGBA(work->format, static_cast<Uint8>(scaled ? 255 : paint[0]),
+                                     static_cast<Uint8>(paint[1]), static_cast<Uint8>(paint[2]),
+                                     static_cast<Uint8>(paint[3]));
+    paintAlpha = scaled ? static_cast<float>(paint[0]) / 255.0f : 1.0f;
+    if (pixel == composedPaint && scaled) return;
+    SDL_FillRect(work, nullptr, pixel);
+    overlay.Upload();
+    composedPaint = pixel;
 }
 
 void GameMain::ApplyLifePaint(LifePaint paint) {
@@ -742,7 +763,10 @@ void GameMain::Draw() {
     // The two 2D layers just in front of the eye; the overlay over the display.
     glEnable(GL_BLEND);
     hud.DrawQuad(-0.38f, -0.288f, 0.38f, 0.288f, -BoardZ);
-    if (overlayShown) overlay.DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f);
+    if (overlayShown) {
+        ComposePaint();
+        overlay.DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f, paintAlpha);
+    }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_BLEND);
     SDL_GL_SwapBuffers();

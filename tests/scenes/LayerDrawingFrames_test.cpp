@@ -44,7 +44,7 @@ protected:
     // `draw` the fast way, then the plain way; both frames must be the same
     // bytes, and show something.
     template <class Draw>
-    void ExpectSameBothWays(const std::string& frame, Draw draw) {
+    void ExpectSameBothWays(const std::string& frame, Draw draw, bool black = false) {
         SCOPED_TRACE(frame);
         SetPlainDrawing(false);
         draw();
@@ -64,18 +64,23 @@ protected:
                               << " from the bottom";
         size_t lit = 0;
         for (size_t i = 0; i < plain.size(); i += 4) lit += (plain[i] | plain[i + 1] | plain[i + 2]) != 0;
-        EXPECT_GT(lit, 0u) << "a black frame";
+        if (!black) {
+            EXPECT_GT(lit, 0u) << "a black frame";
+        }
         frames_++;
     }
 
     // The play scene's last turn drawn again both ways: the fast frame from
     // the textures as the turn left them, the plain one from the whole
     // work surfaces.
-    void ExpectPlayFrame(GameMain& g, const std::string& frame) {
-        ExpectSameBothWays(frame, [&] {
-            if (PlainDrawing()) GameMainProbe::UploadLayers(g);
-            GameMainProbe::Draw(g);
-        });
+    void ExpectPlayFrame(GameMain& g, const std::string& frame, bool black = false) {
+        ExpectSameBothWays(
+            frame,
+            [&] {
+                if (PlainDrawing()) GameMainProbe::UploadLayers(g);
+                GameMainProbe::Draw(g);
+            },
+            black);
     }
 
     // With `heldLife_` set, the floor's enemies cannot end a scripted run
@@ -200,6 +205,31 @@ TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {
     ExpectPlayFrame(g, "the death fade opaque");
     g.Finalize();
     EXPECT_EQ(frames_, 10);
+}
+
+// The fast way fills the overlay with a paint's colour opaque and scales it
+// by the colour's alpha as it is drawn; the plain way fills it at the
+// paint's alpha: every alpha of each paint's colour must give the same bytes.
+TEST_F(LayerFrames, EveryAlphaOfEachPaint) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    ASSERT_EQ(g.Init(W, H, 1, false, 0, 0), 0);
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    // Paint's arguments without the alpha: black (the fades), red (the
+    // damage flash and the death fade), white (the last boss's flash).
+    const struct {
+        const char* name;
+        int g, b, a;
+    } colours[] = {{"black", 0, 0, 0}, {"red", 0, 0, 255}, {"white", 255, 255, 255}};
+    for (const auto& c : colours) {
+        for (int alpha = 1; alpha <= 255; alpha++) {
+            GameMainProbe::Paint(g, alpha, c.g, c.b, c.a);
+            ExpectPlayFrame(g, std::string(c.name) + " at " + std::to_string(alpha), c.a == 0 && alpha == 255);
+            if (HasFailure()) return;
+        }
+    }
+    g.Finalize();
+    EXPECT_EQ(frames_, 3 * 255);
 }
 
 TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {

@@ -24,9 +24,12 @@ struct GameMainProbe {
     static SDL_Surface* BossText(GameMain& g) { return g.bossText; }
     static SDL_Surface* Hud(GameMain& g) { return g.hud.getSurface(); }
     static SDL_Surface* Overlay(GameMain& g) { return g.overlay.getSurface(); }
+    // The colour's alpha the overlay is drawn with (it scales the paint).
+    static float PaintAlpha(GameMain& g) { return g.paintAlpha; }
     // The turn's drawing alone, and a paint as the life step would make it.
     static void Draw(GameMain& g) { g.Draw(); }
     static void ApplyLifePaint(GameMain& g, LifePaint paint) { g.ApplyLifePaint(paint); }
+    static void Paint(GameMain& g, int r, int gr, int b, int a) { g.Paint(r, gr, b, a); }
     // Both layers' textures made again from their whole work surfaces.
     static void UploadLayers(GameMain& g) {
         g.hud.Upload();

@@ -38,11 +38,13 @@ protected:
     static bool Has(const std::vector<std::string>& calls, const std::string& call) {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
     }
-    // The overlay's colour on screen at its centre: (alpha byte, b, g, r) of the convention.
+    // The overlay's colour on screen at its centre: (alpha byte, b, g, r) of
+    // the convention, its alpha scaled as the overlay is drawn.
     static scene_test::Rgba OverlayPixel(GameMain& g) {
         SDL_Surface* s = GameMainProbe::Overlay(g);
         const Uint8* p = static_cast<const Uint8*>(s->pixels) + 300 * s->pitch + 400 * 4;
-        return {p[0], p[1], p[2], p[3]};
+        const long alpha = std::lround(p[3] * GameMainProbe::PaintAlpha(g));
+        return {p[0], p[1], p[2], static_cast<int>(alpha)};
     }
     // Takes the stairs from wherever the scene stands; the floor after.
     int TakeStairs(GameMain& g) {
