@@ -224,7 +224,9 @@ int GameMain::Init(int w, int h, int requested) {
 }
 
 int GameMain::CreateStatDisp() {
-    if (hud.Init(state.screenW, state.screenH) != 0) return MURLO_COMMON::GLOBAL_ERROR;
+    // The display's pieces are small and scattered: small blocks leave out
+    // more of the transparent texels around them.
+    if (hud.Init(state.screenW, state.screenH, 16) != 0) return MURLO_COMMON::GLOBAL_ERROR;
     if (overlay.Init(state.screenW, state.screenH) != 0) return MURLO_COMMON::GLOBAL_ERROR;
 
     const char* icons[3] = {"img/bullet.png", "img/bullet_sp.png", "img/bullet_shadow.png"};

@@ -65,7 +65,7 @@ std::vector<int> CellEdges(int n, int size, unsigned texels, double from, double
 }  // namespace
 
 OverlayLayer::OverlayLayer()
-    : initialized(false), width(0), height(0), texW(1), texH(1), texture(0), surface(nullptr), tileCols(0) {}
+    : initialized(false), width(0), height(0), texW(1), texH(1), texture(0), surface(nullptr), tile(DEFAULT_BLOCK), tileCols(0) {}
 
 OverlayLayer::~OverlayLayer() {}
 
@@ -88,7 +88,7 @@ SDL_Surface* OverlayLayer::CreateWorkSurface(int w, int h) {
     return created;
 }
 
-int OverlayLayer::Init(int w, int h) {
+int OverlayLayer::Init(int w, int h, int block) {
     if (initialized) {
         Finalize();
     }
@@ -97,18 +97,19 @@ int OverlayLayer::Init(int w, int h) {
     if (surface == nullptr) {
         return -1;
     }
-    return CreateTexture(w, h);
+    return CreateTexture(w, h, block);
 }
 
-int OverlayLayer::InitTexture(int w, int h) {
+int OverlayLayer::InitTexture(int w, int h, int block) {
     if (initialized) {
         Finalize();
     }
     initialized = true;
-    return CreateTexture(w, h);
+    return CreateTexture(w, h, block);
 }
 
-int OverlayLayer::CreateTexture(int w, int h) {
+int OverlayLayer::CreateTexture(int w, int h, int block) {
+    tile = block > 0 ? block : DEFAULT_BLOCK;
     width = static_cast<unsigned>(w);
     height = static_cast<unsigned>(h);
     texW = TextureSize(width);
@@ -127,7 +128,7 @@ int OverlayLayer::CreateTexture(int w, int h) {
     glBindTexture(GL_TEXTURE_2D, 0);
     // Nothing is known of the new storage: it counts as holding texels that
     // need blending everywhere until uploads say otherwise.
-    tileCols = (w + TILE - 1) / TILE;
+    tileCols = (w + tile - 1) / tile;
     rowBlocks.assign(static_cast<size_t>(h) * static_cast<size_t>(tileCols), HOLDS);
     rowClear.assign(static_cast<size_t>(h), 0);
     return 0;
@@ -199,7 +200,7 @@ int OverlayLayer::UploadRange(SDL_Surface* from, int first, int count) {
         uint8_t* blocks = &rowBlocks[static_cast<size_t>(y) * static_cast<size_t>(tileCols)];
         bool clear = whole;
         for (int c = 0; c < tileCols; c++) {
-            const int x0 = c * TILE, x1 = std::min(from->w, x0 + TILE);
+            const int x0 = c * tile, x1 = std::min(from->w, x0 + tile);
             if (x0 >= from->w) {
                 blocks[c] = HOLDS;
                 continue;
@@ -210,7 +211,7 @@ int OverlayLayer::UploadRange(SDL_Surface* from, int first, int count) {
                 all &= px[x];
             }
             const bool holds = (any & kAlphaBits) != 0;
-            const bool opaque = (all & kAlphaBits) == kAlphaBits && (x1 - x0 == TILE || x1 == static_cast<int>(width));
+            const bool opaque = (all & kAlphaBits) == kAlphaBits && (x1 - x0 == tile || x1 == static_cast<int>(width));
             blocks[c] = static_cast<uint8_t>((holds ? HOLDS : 0) | (opaque ? OPAQUE : 0));
             if (holds) clear = false;
         }
@@ -250,16 +251,16 @@ bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top,
         return false;
     }
     const int cols = tileCols;
-    const int rows = (static_cast<int>(height) + TILE - 1) / TILE;
+    const int rows = (static_cast<int>(height) + tile - 1) / tile;
     // Window cells of the blocks: columns left to right, rows from the top down.
-    const std::vector<int> xs = CellEdges(cols, TILE, width, bl[0], br[0], view[0], view[0] + view[2]);
-    const std::vector<int> ys = CellEdges(rows, TILE, height, tl[1], bl[1], view[1] + view[3], view[1]);
+    const std::vector<int> xs = CellEdges(cols, tile, width, bl[0], br[0], view[0], view[0] + view[2]);
+    const std::vector<int> ys = CellEdges(rows, tile, height, tl[1], bl[1], view[1] + view[3], view[1]);
 
     // What each block holds: HOLDS if any of its rows does, OPAQUE if all are.
     std::vector<uint8_t> block(static_cast<size_t>(rows) * static_cast<size_t>(cols), OPAQUE);
     for (int y = 0; y < static_cast<int>(height); y++) {
         const uint8_t* from = &rowBlocks[static_cast<size_t>(y) * static_cast<size_t>(cols)];
-        uint8_t* to = &block[static_cast<size_t>(y / TILE) * static_cast<size_t>(cols)];
+        uint8_t* to = &block[static_cast<size_t>(y / tile) * static_cast<size_t>(cols)];
         for (int c = 0; c < cols; c++) to[c] = static_cast<uint8_t>((to[c] | (from[c] & HOLDS)) & (from[c] | HOLDS));
     }
     // A pixel near a cell's edge may show a texel of the next block: each cell

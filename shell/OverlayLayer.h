@@ -12,7 +12,7 @@
 // Init and InitTexture need the current OpenGL context; so do Upload, the
 // draws and Finalize. Owners call Finalize before the object goes away.
 //
-// The layer keeps, for each row and each TILE-texel column block of what it
+// The layer keeps, for each row and each block-wide column block of what it
 // uploaded, whether those texels hold anything (alpha above 0) and whether
 // all are opaque. Its draws use that to fill less with the same picture:
 // blocks that hold nothing are left out and opaque ones are drawn without
@@ -39,9 +39,12 @@ public:
     // transparent black, and the texture. 0, or -1 after printing
     // "CreateRGBSurface failure: <SDL error>" (the caller's Init then fails).
     // Finalizes first when already initialised.
-    int Init(int w, int h);
+    // `block` is the side in texels of the blocks the draws are cut into:
+    // small for a layer of small scattered pieces, large for one of large
+    // areas (each part costs a draw of its own).
+    int Init(int w, int h, int block = DEFAULT_BLOCK);
     // Only the texture, for a layer of w x h composed in another surface.
-    int InitTexture(int w, int h);
+    int InitTexture(int w, int h, int block = DEFAULT_BLOCK);
     // Frees the surface and deletes the texture; nothing when not initialised.
     void Finalize();
 
@@ -80,10 +83,10 @@ public:
     // transparent black; null after printing "CreateRGBSurface failure: ...".
     static SDL_Surface* CreateWorkSurface(int w, int h);
 
-    static const int TILE = 32;  // texels of a block's side
+    static const int DEFAULT_BLOCK = 32;  // texels of a block's side
 
 private:
-    int CreateTexture(int w, int h);
+    int CreateTexture(int w, int h, int block);
     // Uploads rows [first, first + count) of `from` and notes what they hold.
     int UploadRange(SDL_Surface* from, int first, int count);
     // The draw cut into scissored parts; false when the quad does not map
@@ -97,6 +100,7 @@ private:
     unsigned texW, texH;
     unsigned texture;        // 0 when none was generated
     SDL_Surface* surface;    // owned; null for a texture-only layer
+    int tile;  // texels of a block's side
     int tileCols;
     std::vector<uint8_t> rowBlocks;  // HOLDS | OPAQUE per row and block column
     std::vector<uint8_t> rowClear;   // 1: the texture's row is transparent throughout

@@ -4,11 +4,15 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <GL/glu.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
 #include "support/TestSupport.h"
 
@@ -180,3 +184,66 @@ TEST_F(OverlayLayerWindow, UploadRefusesANullSurfaceAndSkipsAnEmptyOne) {
 }
 
 }  // namespace
+
+// Small pieces scattered over a transparent layer (opaque, half-transparent,
+// a single texel, pieces on block edges and at the layer's border), drawn
+// cut into parts at each block size, must give the bytes of the one
+// blended quad: under the 2D projection and under the play scene's
+// perspective, where the layer does not map texel for texel.
+TEST_F(OverlayLayerWindow, ScatteredPiecesAtEveryBlockSizeDrawAsTheWholeQuad) {
+    struct Piece {
+        int x, y, w, h;
+        Uint8 alpha;
+    };
+    const Piece pieces[] = {{0, 0, 400, 80, 255},  {77, 40, 120, 24, 200}, {752, 0, 48, 60, 255},
+                            {376, 276, 48, 48, 128}, {15, 15, 1, 1, 255},   {31, 33, 2, 30, 90},
+                            {0, 560, 200, 40, 255},  {799, 599, 1, 1, 60},  {512, 300, 17, 3, 255}};
+    auto read = [] {
+        std::vector<unsigned char> px(800 * 600 * 4);
+        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    // The play scene's layers lie at 0.50002 in front of the eye, near texel
+    // for texel; nearer and farther they are enlarged and reduced.
+    const struct {
+        const char* name;
+        bool perspective;
+        float z;
+    } views[] = {{"2D", false, 0.0f},
+                 {"the play scene's depth", true, -0.50002f},
+                 {"enlarged", true, -0.37f},
+                 {"reduced", true, -0.81f}};
+    for (int block : {8, 16, 32}) {
+        for (const auto& v : views) {
+            SCOPED_TRACE(std::string(v.name) + ", blocks of " + std::to_string(block));
+            ASSERT_EQ(layer.Init(800, 600, block), 0);
+            SDL_Surface* work = layer.getSurface();
+            for (const Piece& p : pieces) {
+                SDL_Rect r = {static_cast<Sint16>(p.x), static_cast<Sint16>(p.y), static_cast<Uint16>(p.w),
+                              static_cast<Uint16>(p.h)};
+                SDL_FillRect(work, &r, SDL_MapRGBA(work->format, p.alpha, 40, 200, 90));
+            }
+            ASSERT_EQ(layer.Upload(), 0);
+            if (v.perspective) {
+                glMatrixMode(GL_PROJECTION);
+                glLoadIdentity();
+                gluPerspective(60.0, 800.0 / 600.0, 0.1, 50.0);
+                glMatrixMode(GL_MODELVIEW);
+            }
+            std::vector<unsigned char> frames[2];
+            for (int plain = 0; plain < 2; plain++) {
+                SetPlainDrawing(plain == 1);
+                ClearTo(0.3f, 0.1f, 0.6f);
+                if (v.perspective) layer.DrawQuad(-0.38f, -0.288f, 0.38f, 0.288f, v.z);
+                else layer.Draw2D(0.0f);
+                frames[plain] = read();
+            }
+            SetPlainDrawing(false);
+            EXPECT_TRUE(frames[0] == frames[1]);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(0, 800, 0, 600, -1, 1);
+            glMatrixMode(GL_MODELVIEW);
+        }
+    }
+}
