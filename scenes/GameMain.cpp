@@ -108,7 +108,7 @@ GameMain::GameMain()
       pauseImg(nullptr),
       templateBullet(nullptr),
       dungeon(nullptr),
-      overlayShown(false), paint{0, 0, 0, 0}, composedPaint(0), paintAlpha(1.0f) {}
+      hudKeyValid(false), bossTextSerial(0), overlayShown(false), paint{0, 0, 0, 0}, composedPaint(0), paintAlpha(1.0f) {}
 
 GameMain::~GameMain() {}
 
@@ -148,6 +148,7 @@ int GameMain::Init(int w, int h, int requested) {
     hud.Upload();
     overlay.Upload();
     hudRows.assign(static_cast<size_t>(h), 0);
+    hudKeyValid = false;
     overlayShown = false;
     for (int& c : paint) c = 0;
     composedPaint = 0;
@@ -400,7 +401,17 @@ int GameMain::Action(int current, const PlayInput& input) {
     if (BossDefeat(&next) != 0) return MURLO_COMMON::GLOBAL_ERROR;
 
     // 9. The head-up display, composed before the life step: it lags a turn.
-    ComposeHud();
+    // A display that would come out as last turn's is left as it is, in the
+    // work surface and in the texture.
+    const HudKey key = CurrentHudKey();
+    if (PlainDrawing() || !hudKeyValid || !(key == hudKey)) {
+        ComposeHud();
+        hudKey = key;
+        hudKeyValid = true;
+    } else {
+        hudRuns.clear();
+        if (state.floorDisp > 0) state.floorDisp -= 1;
+    }
 
     // 10. Life.
     ApplyLifePaint(LifeStep(state, damage, &flashDamage, &fx));
@@ -485,6 +496,7 @@ bool GameMain::ChangeTrack(const char* path) {
 
 bool GameMain::ShowBossLine(int boss, int line) {
     FreeSceneImage(&bossText);
+    bossTextSerial++;
     if (!LoadSceneImage(BossWordPath(boss, line).c_str(), &bossText)) {
         std::printf("Gamemain:Text surface Load error\n");
         return false;
@@ -636,6 +648,27 @@ void GameMain::ClearHudRows() {
         SDL_Rect band = {0, static_cast<Sint16>(run.first), static_cast<Uint16>(w), static_cast<Uint16>(run.second)};
         SDL_FillRect(work, &band, SDL_MapRGBA(work->format, 0, 0, 0, 0));
     }
+}
+
+GameMain::HudKey GameMain::CurrentHudKey() const {
+    HudKey k;
+    k.paused = state.paused;
+    k.life = state.life;
+    k.capacity = state.capacity;
+    k.ammo = state.ammo;
+    k.weapon = state.weapon;
+    k.stock = state.stock;
+    k.floorAlpha = state.floorDisp > 0 ? FloorNumberAlpha(state.floorDisp) : -1;
+    k.floor = state.floorDisp > 0 ? state.floor : 0;
+    k.bossText = bossText;
+    k.bossTextSerial = bossTextSerial;
+    return k;
+}
+
+bool GameMain::HudKey::operator==(const HudKey& o) const {
+    return paused == o.paused && life == o.life && capacity == o.capacity && ammo == o.ammo && weapon == o.weapon &&
+           stock == o.stock && floorAlpha == o.floorAlpha && floor == o.floor && bossText == o.bossText &&
+           bossTextSerial == o.bossTextSerial;
 }
 
 void GameMain::UploadHud() {

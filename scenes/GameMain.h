@@ -66,6 +66,16 @@ private:
     int BossDefeat(int* next);     // 0 or -1
     void MoveShots();
     void ComposeHud();
+    // Everything the display is composed from: equal keys, equal displays.
+    struct HudKey {
+        bool paused = false;
+        int life = 0, capacity = 0, ammo = 0, weapon = 0, stock = 0;
+        int floorAlpha = -1, floor = 0;  // the floor number's alpha, -1 when it is not shown
+        const SDL_Surface* bossText = nullptr;
+        unsigned bossTextSerial = 0;
+        bool operator==(const HudKey& other) const;
+    };
+    HudKey CurrentHudKey() const;
     void ClearHudRows();
     void UploadHud();
     void Paint(int r, int g, int b, int a);  // SDL_MapRGBA arguments, see PlayHud.h
@@ -97,6 +107,9 @@ private:
     DungeonFloor* dungeon;
     std::vector<char> hudRows;                 // rows of the display that held something last turn
     std::vector<std::pair<int, int>> hudRuns;  // rows to clear and upload this turn: first, count
+    HudKey hudKey;                             // what the display was last composed from
+    bool hudKeyValid;
+    unsigned bossTextSerial;                   // counts the boss lines loaded
     bool overlayShown;                         // the overlay's last paint is visible
     int paint[4];                              // the paint in force, as Paint's arguments
     Uint32 composedPaint;                      // the pixel the overlay was last filled with

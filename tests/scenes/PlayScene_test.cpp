@@ -136,6 +136,55 @@ protected:
     }
 };
 
+// A turn that changes nothing the display shows leaves the display as it
+// is; a change of anything it shows composes it again, whatever else holds.
+TEST_F(PlayWindow, TheDisplayIsComposedAgainWhenAnythingItShowsChanges) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    ASSERT_EQ(g.Init(800, 600, 1, false, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    GameMainProbe::Enemies(g).Clear();  // nothing to hurt the body between the changes
+    auto hud = [&] {
+        SDL_Surface* work = GameMainProbe::Hud(g);
+        const Uint8* p = static_cast<const Uint8*>(work->pixels);
+        return std::vector<Uint8>(p, p + static_cast<size_t>(work->pitch) * work->h);
+    };
+    // Held still, with the floor number gone, so only the changes below move the display.
+    auto settle = [&] {
+        s.life = 200;
+        s.pendingLife = 0;
+        for (int i = 0; i < 200 && s.floorDisp > 0; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
+        ASSERT_EQ(s.floorDisp, 0);
+        s.life = 200;
+        ASSERT_EQ(Turn(g), SCENE_PLAY);
+    };
+    const struct {
+        const char* what;
+        void (*change)(PlayState&);
+    } changes[] = {
+        {"life", [](PlayState& st) { st.life = 120; }},
+        {"rounds in the magazine", [](PlayState& st) { st.ammo = 3; }},
+        {"magazine size", [](PlayState& st) { st.capacity = 5; }},
+        {"weapon", [](PlayState& st) { st.weapon = 1 - st.weapon; }},
+        {"stock", [](PlayState& st) { st.stock = 123; }},
+        {"pause", [](PlayState& st) { st.paused = !st.paused; }},
+        {"floor number shown", [](PlayState& st) { st.floorDisp = 100; }},
+        {"floor number fading", [](PlayState& st) { st.floorDisp = 30; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        settle();
+        const std::vector<Uint8> before = hud();
+        ASSERT_EQ(Turn(g), SCENE_PLAY);
+        EXPECT_TRUE(hud() == before) << "a turn with nothing changed";
+        c.change(s);
+        ASSERT_EQ(Turn(g), SCENE_PLAY);
+        EXPECT_FALSE(hud() == before);
+        s.paused = false;
+    }
+    g.Finalize();
+}
+
 TEST_F(PlayWindow, InitBuildsTheFirstFloorWithItsSoundsAndMusicAndFinalizeReleasesThemOnce) {
     murlo_test::RecordingVBMP3 player;
     murlo_test::SoundCommandLog effects;
