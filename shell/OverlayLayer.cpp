@@ -332,11 +332,21 @@ void OverlayLayer::DrawQuad(float left, float bottom, float right, float top, fl
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(1.0f, 1.0f, 1.0f, alpha);
     glBindTexture(GL_TEXTURE_2D, texture);
-    if (PlainDrawing() || !DrawClipped(left, bottom, right, top, z, alpha < 1.0f)) {
+    // Modulating by white changes no texel: replacing gives the same bytes
+    // for less work per pixel.
+    const bool plain = PlainDrawing();
+    const bool replace = !plain && alpha >= 1.0f;
+    GLint mode = GL_MODULATE;
+    if (replace) {
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    }
+    if (plain || !DrawClipped(left, bottom, right, top, z, alpha < 1.0f)) {
         // Ratios of the unsigned sizes taken as float: 800 / 1024 is 0.78125, not 0.
         EmitQuad(left, bottom, right, top, z, static_cast<float>(width) / static_cast<float>(texW),
                  static_cast<float>(height) / static_cast<float>(texH));
     }
+    if (replace) glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, mode);
     glEnable(GL_BLEND);
     glBindTexture(GL_TEXTURE_2D, 0);
     if (alpha < 1.0f) glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
