@@ -778,7 +778,21 @@ void GameMain::Draw() {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glShadeModel(GL_SMOOTH);
+    // An opaque paint covers the whole window: the view and the display
+    // under it would not change a pixel.
+    const bool covered = overlayShown && paint[0] == 255 && !PlainDrawing();
+    if (!covered) DrawViewAndDisplay();
+    if (overlayShown) {
+        glEnable(GL_BLEND);
+        ComposePaint();
+        overlay.DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f, paintAlpha);
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_BLEND);
+    SDL_GL_SwapBuffers();
+}
 
+void GameMain::DrawViewAndDisplay() {
     glPushMatrix();
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
@@ -798,11 +812,4 @@ void GameMain::Draw() {
     // The two 2D layers just in front of the eye; the overlay over the display.
     glEnable(GL_BLEND);
     hud.DrawQuad(-0.38f, -0.288f, 0.38f, 0.288f, -BoardZ);
-    if (overlayShown) {
-        ComposePaint();
-        overlay.DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f, paintAlpha);
-    }
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_BLEND);
-    SDL_GL_SwapBuffers();
 }

@@ -59,6 +59,7 @@ private:
     int CreateStatDisp();
     void Lighting();
     void Draw();
+    void DrawViewAndDisplay();  // the floor, the enemies, the shots and the head-up display
 
     void Apply(PlayEffects& fx);   // the sounds, the pointer and the shots asked for
     int FloorChange();             // 0, or -1 when the floor's music fails to open
