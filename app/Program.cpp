@@ -12,6 +12,7 @@
 
 #include "platform/Process.h"
 #include "platform/Random.h"
+#include "scenes/Title.h"
 #include "shell/SaveData.h"
 #include "shell/SceneIds.h"
 
@@ -115,6 +116,8 @@ ProgramStart StartProgram(int argc, char** argv, Uint32 videoFlags) {
     // Each message reaches a pipe or log as it is printed, even if the game is killed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
+    // The title's pictures are decoded while SDL, the window and OpenGL start.
+    Title::PreloadImages();
     GameSrand(static_cast<unsigned int>(std::time(nullptr)));
     StartSdl();
     ProgramStart start;
