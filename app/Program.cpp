@@ -116,10 +116,11 @@ ProgramStart StartProgram(int argc, char** argv, Uint32 videoFlags) {
     // Each message reaches a pipe or log as it is printed, even if the game is killed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    // The title's pictures are decoded while SDL, the window and OpenGL start.
-    Title::PreloadImages();
     GameSrand(static_cast<unsigned int>(std::time(nullptr)));
     StartSdl();
+    // The title's pictures are decoded while the window and OpenGL start
+    // (begun before SDL's own start, the thread only slows it down).
+    Title::PreloadImages();
     ProgramStart start;
     start.options = ParseCommandLine(argc, argv, stdout);
 
