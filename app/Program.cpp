@@ -12,6 +12,7 @@
 
 #include "platform/Process.h"
 #include "platform/Random.h"
+#include "scenes/Title.h"
 #include "shell/SaveData.h"
 #include "shell/SceneIds.h"
 
@@ -117,6 +118,9 @@ ProgramStart StartProgram(int argc, char** argv, Uint32 videoFlags) {
 
     GameSrand(static_cast<unsigned int>(std::time(nullptr)));
     StartSdl();
+    // The title's pictures are decoded while the window and OpenGL start
+    // (begun before SDL's own start, the thread only slows it down).
+    Title::PreloadImages();
     ProgramStart start;
     start.options = ParseCommandLine(argc, argv, stdout);
 

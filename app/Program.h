@@ -24,7 +24,9 @@ struct ProgramStart {
 void PrepareProcess();
 
 // Seeds the game's generator, starts SDL (silently without a sound device),
-// reads the command line, opens the 800 x 600 OpenGL mode with `videoFlags`,
+// starts decoding the title's pictures on a thread of their own (see
+// Title::PreloadImages), reads the command line, opens the 800 x 600 OpenGL
+// mode with `videoFlags`,
 // prints the start-up report, sets the caption and reads the save file
 // (saying once when it cannot be read). Ends the program itself when SDL or
 // the video mode cannot start.

@@ -23,6 +23,14 @@ const char* const SP_SOUND_ALIAS = "sp-bullet-get";
 const int BAND_TOP = 500;
 const int BAND_SPLIT = 400;
 
+// The pictures every Init loads, in the order it loads them, with the line
+// each failure prints.
+const char* const IMAGE_PATHS[] = {"img/MURLO-title.png", "img/MURLO-title-light.png", "img/fonts/new-game.png",
+                                   "img/fonts/continue.png"};
+const char* const IMAGE_FAILURES[] = {"Gamemain:Sight surface Load error", "Title:title light surface Load error",
+                                      "Title:title text img 1 Load error", "Title:title text img 2 Load error"};
+const int IMAGE_COUNT = sizeof IMAGE_PATHS / sizeof IMAGE_PATHS[0];
+
 }  // namespace
 
 Title::Title()
@@ -64,6 +72,8 @@ void Title::StepLight(int* alpha, bool* rising) {
     }
 }
 
+void Title::PreloadImages() { PreloadPNGs(IMAGE_PATHS, IMAGE_COUNT); }
+
 int Title::Init(int w, int h, bool continueAvailable, bool spUnlocked) {
     if (initialized) Finalize();
     this->continueAvailable = continueAvailable;
@@ -97,19 +107,10 @@ int Title::Init(int w, int h) {
 
     if (layer[0].Init(w, h) != 0) return MURLO_COMMON::GLOBAL_ERROR;
 
-    struct {
-        const char* path;
-        SDL_Surface** field;
-        const char* failure;
-    } const images[] = {
-        {"img/MURLO-title.png", &titleImg, "Gamemain:Sight surface Load error"},
-        {"img/MURLO-title-light.png", &lightImg, "Title:title light surface Load error"},
-        {"img/fonts/new-game.png", &newGameImg, "Title:title text img 1 Load error"},
-        {"img/fonts/continue.png", &continueImg, "Title:title text img 2 Load error"},
-    };
-    for (const auto& image : images) {
-        if (!LoadSceneImage(image.path, image.field)) {
-            std::printf("%s\n", image.failure);
+    SDL_Surface** const fields[IMAGE_COUNT] = {&titleImg, &lightImg, &newGameImg, &continueImg};
+    for (int i = 0; i < IMAGE_COUNT; i++) {
+        if (!LoadSceneImage(IMAGE_PATHS[i], fields[i])) {
+            std::printf("%s\n", IMAGE_FAILURES[i]);
             return MURLO_COMMON::GLOBAL_ERROR;
         }
     }

@@ -32,6 +32,10 @@ public:
     // One step of the light layer's pulse: up by 10 to 255, down by 10 to 0.
     static void StepLight(int* alpha, bool* rising);
 
+    // Starts decoding the pictures every Init loads (see PreloadPNGs), so
+    // that the first Init finds them ready; for the program's start.
+    static void PreloadImages();
+
 private:
     friend struct TitleProbe;  // tests set the menu and read the pulse
 

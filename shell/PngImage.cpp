@@ -4,10 +4,16 @@
 #include <SDL_opengl.h>
 #include <png.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,10 +39,21 @@ const png_alloc_size_t kLargestChunk = 8u << 20;
 const png_byte kSkippedChunks[] = "tEXt\0zTXt\0iTXt\0sPLT\0pCAL\0sCAL\0";
 const int kSkippedChunkCount = 6;
 
+// One line of a failed load on standard output, unless the load is quiet.
+void Say(bool quiet, const char* line) {
+    if (!quiet) std::printf("%s\n", line);
+}
+
+// libpng's handlers of a quiet load: an error ends the read as libpng's own
+// handler does, without a word; a warning is noted (the load then counts as
+// failed, so that the caller's own load prints it).
+void QuietError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void QuietWarning(png_structp png, png_const_charp) { *static_cast<bool*>(png_get_error_ptr(png)) = true; }
+
 // The libpng part of LoadPNG, after the signature has been read. Nothing with a
 // destructor lives in this frame, and what changes after setjmp is volatile,
 // so the error jump leaves it well defined. 0, or -1 after printing.
-int ReadPngBody(png_structp png, png_infop info, FILE* fp, unsigned char** data,
+int ReadPngBody(png_structp png, png_infop info, FILE* fp, bool quiet, unsigned char** data,
                 unsigned* width, unsigned* height, unsigned* rowbytes) {
     unsigned char* volatile pixels = nullptr;
     png_bytep* volatile rows = nullptr;
@@ -44,7 +61,7 @@ int ReadPngBody(png_structp png, png_infop info, FILE* fp, unsigned char** data,
     if (setjmp(png_jmpbuf(png))) {
         delete[] rows;
         delete[] pixels;
-        std::printf("png error\n");
+        Say(quiet, "png error");
         return -1;
     }
 
@@ -85,7 +102,7 @@ int ReadPngBody(png_structp png, png_infop info, FILE* fp, unsigned char** data,
     if (pixels == nullptr || rows == nullptr) {
         delete[] rows;
         delete[] pixels;
-        std::printf("bad alloc\n");
+        Say(quiet, "bad alloc");
         return -1;
     }
     for (png_uint_32 i = 0; i < h; ++i) {
@@ -116,7 +133,140 @@ int ReadPngBody(png_structp png, png_infop info, FILE* fp, unsigned char** data,
     return 0;
 }
 
+// The file part of LoadPNG, its arguments checked. A quiet read prints
+// nothing and fails on a libpng warning as well.
+int ReadPng(const char* path, bool quiet, unsigned char** data, unsigned* width, unsigned* height,
+            unsigned* rowbytes) {
+    FILE* fp = std::fopen(path, "rb");
+    if (fp == nullptr) {
+        Say(quiet, "file open error");
+        return -1;
+    }
+
+    png_byte signature[8];
+    if (std::fread(signature, 1, sizeof signature, fp) != sizeof signature ||
+        png_sig_cmp(signature, 0, sizeof signature) != 0) {
+        std::fclose(fp);
+        Say(quiet, "sig_cmp error");
+        return -1;
+    }
+
+    bool warned = false;
+    png_structp png = quiet ? png_create_read_struct(PNG_LIBPNG_VER_STRING, &warned, QuietError, QuietWarning)
+                            : png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) {
+        std::fclose(fp);
+        return -1;
+    }
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        std::fclose(fp);
+        return -1;
+    }
+
+    int result = ReadPngBody(png, info, fp, quiet, data, width, height, rowbytes);
+    std::fclose(fp);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (result == 0 && warned) {
+        delete[] *data;
+        *data = nullptr;
+        result = -1;
+    }
+    return result;
+}
+
+// The pictures PreloadPNGs decodes, one thread reading them in order while
+// LoadPNG takes them as they are done.
+class Preloads {
+public:
+    ~Preloads() { Stop(); }
+
+    void Start(const char* const* paths, int count) {
+        Stop();
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (int i = 0; i < count; ++i) items_.push_back(Item{paths[i]});
+        try {
+            worker_ = std::thread(&Preloads::Work, this);
+        } catch (const std::system_error&) {
+            items_.clear();  // without a thread every picture is read where it is loaded
+        }
+    }
+
+    // The pixels of `path` when a preload read them whole (waiting for it if
+    // it is still reading); each preloaded picture is given out once.
+    bool Take(const char* path, unsigned char** data, unsigned* width, unsigned* height, unsigned* rowbytes) {
+        std::unique_lock<std::mutex> hold(mutex_);
+        for (Item& item : items_) {
+            if (item.taken || item.path != path) continue;
+            done_.wait(hold, [&item] { return item.done; });
+            item.taken = true;
+            if (item.data == nullptr) return false;
+            *data = item.data;
+            *width = item.width;
+            *height = item.height;
+            *rowbytes = item.rowbytes;
+            item.data = nullptr;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    struct Item {
+        std::string path;
+        bool done = false;
+        bool taken = false;
+        unsigned char* data = nullptr;  // null when the read failed or was taken
+        unsigned width = 0, height = 0, rowbytes = 0;
+    };
+
+    void Work() {
+        for (size_t i = 0;; ++i) {
+            std::string path;
+            {
+                std::lock_guard<std::mutex> hold(mutex_);
+                if (i >= items_.size()) return;
+                path = items_[i].path;
+            }
+            unsigned char* data = nullptr;
+            unsigned width = 0, height = 0, rowbytes = 0;
+            if (ReadPng(path.c_str(), true, &data, &width, &height, &rowbytes) != 0) data = nullptr;
+            {
+                std::lock_guard<std::mutex> hold(mutex_);
+                Item& item = items_[i];
+                item.data = data;
+                item.width = width;
+                item.height = height;
+                item.rowbytes = rowbytes;
+                item.done = true;
+            }
+            done_.notify_all();
+        }
+    }
+
+    // Waits for the thread and frees what was never taken.
+    void Stop() {
+        if (worker_.joinable()) worker_.join();
+        std::lock_guard<std::mutex> hold(mutex_);
+        for (Item& item : items_) delete[] item.data;
+        items_.clear();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::vector<Item> items_;
+    std::thread worker_;
+};
+
+Preloads& ThePreloads() {
+    static Preloads preloads;
+    return preloads;
+}
+
 }  // namespace
+
+void PreloadPNGs(const char* const* paths, int count) { ThePreloads().Start(paths, count); }
 
 int LoadPNG(const char* path, unsigned char** data, unsigned* width, unsigned* height,
             unsigned* rowbytes) {
@@ -130,36 +280,8 @@ int LoadPNG(const char* path, unsigned char** data, unsigned* width, unsigned* h
         return -1;
     }
 
-    FILE* fp = std::fopen(path, "rb");
-    if (fp == nullptr) {
-        std::printf("file open error\n");
-        return -1;
-    }
-
-    png_byte signature[8];
-    if (std::fread(signature, 1, sizeof signature, fp) != sizeof signature ||
-        png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        std::fclose(fp);
-        std::printf("sig_cmp error\n");
-        return -1;
-    }
-
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) {
-        std::fclose(fp);
-        return -1;
-    }
-    png_infop info = png_create_info_struct(png);
-    if (info == nullptr) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
-        std::fclose(fp);
-        return -1;
-    }
-
-    const int result = ReadPngBody(png, info, fp, data, width, height, rowbytes);
-    std::fclose(fp);
-    png_destroy_read_struct(&png, &info, nullptr);
-    return result;
+    if (ThePreloads().Take(path, data, width, height, rowbytes)) return 0;
+    return ReadPng(path, false, data, width, height, rowbytes);
 }
 
 int LoadPNGtoSDLSurface(const char* path, SDL_Surface** out) {

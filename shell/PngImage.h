@@ -20,6 +20,16 @@
 int LoadPNG(const char* path, unsigned char** data, unsigned* width, unsigned* height,
             unsigned* rowbytes);
 
+// Starts reading the given PNG files, in order, on a thread of its own, so
+// that they are decoded while the caller does other work (the window and
+// OpenGL starting). The first LoadPNG of each of these paths then takes its
+// pixels from there (waiting for them if need be) instead of reading the
+// file; later loads read the file again. A file the thread cannot read
+// whole, or that draws a libpng warning, is read by that first LoadPNG as
+// usual, with its messages: the thread itself prints nothing. A second call
+// waits for the first one's thread and drops what it read and nobody took.
+void PreloadPNGs(const char* const* paths, int count);
+
 // Loads a PNG and wraps its pixels in a surface of the 2D convention. The
 // surface does not own the pixels: read surface->pixels, free the surface,
 // then delete[] the pixels. Callers that blit it with SDL's own blit clear its

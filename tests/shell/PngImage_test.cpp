@@ -464,6 +464,118 @@ TEST(LoadPNG, RefusesBadArgumentsBeforeTouchingTheFile) {
     }
 }
 
+// LoadPNG with its standard output and standard error.
+struct Heard {
+    Loaded loaded;
+    std::string err;
+};
+void LoadHeard(const std::string& path, Heard* h) {
+    testing::internal::CaptureStderr();
+    Load(path, &h->loaded);
+    h->err = testing::internal::GetCapturedStderr();
+}
+
+// The pictures are read in order, so once the last one is loaded every
+// earlier one has been read (or refused) by the preload.
+void Preload(const std::vector<std::string>& paths) {
+    std::vector<const char*> names;
+    for (const std::string& p : paths) names.push_back(p.c_str());
+    PreloadPNGs(names.data(), static_cast<int>(names.size()));
+}
+
+TEST(PreloadPNGs, TheFirstLoadTakesThePreloadedPixelsAndLaterLoadsReadTheFile) {
+    murlo_test::TempDir dir;
+    ASSERT_TRUE(murlo_test::WritePng(dir / "first.png", Pattern(24, 10, PNG_COLOR_TYPE_RGB_ALPHA, 8, 4)));
+    ASSERT_TRUE(murlo_test::WritePng(dir / "last.png", Pattern(3, 5, PNG_COLOR_TYPE_RGB, 8, 3)));
+    Loaded plain;
+    Load(dir / "first.png", &plain);
+    ASSERT_EQ(plain.result, 0);
+
+    Preload({dir / "first.png", dir / "last.png"});
+    Loaded last;
+    Load(dir / "last.png", &last);
+    ASSERT_EQ(last.result, 0);
+    EXPECT_EQ(last.out, "");
+    // Gone from the disk, the first picture still comes from the preload, as
+    // a plain load read it.
+    ASSERT_EQ(std::remove((dir / "first.png").c_str()), 0);
+    Loaded taken;
+    Load(dir / "first.png", &taken);
+    ASSERT_EQ(taken.result, 0) << taken.out;
+    EXPECT_EQ(taken.out, "");
+    EXPECT_EQ(taken.width, 24u);
+    EXPECT_EQ(taken.height, 10u);
+    EXPECT_EQ(taken.rowbytes, 96u);
+    EXPECT_EQ(taken.bytes(), plain.bytes());
+    // It was given out once: the next load reads the file.
+    Loaded again;
+    Load(dir / "first.png", &again);
+    EXPECT_EQ(again.result, -1);
+    EXPECT_EQ(again.out, "file open error\n");
+}
+
+// A copy of `png` with a chunk of `type` after the header whose CRC is wrong:
+// libpng warns about it and reads the picture all the same.
+std::string WithBadAncillaryChunk(const std::string& png) {
+    std::string chunk = Chunk("tIME", std::string("\x07\xea\x0c\x10\x06\x00\x00", 7), 7);
+    chunk.back() = static_cast<char>(chunk.back() ^ 0x5A);
+    return png.substr(0, 33) + chunk + png.substr(33);
+}
+
+TEST(PreloadPNGs, WhatThePreloadCannotReadWholeIsReadAtTheLoadWithItsOwnMessages) {
+    murlo_test::TempDir dir;
+    ASSERT_TRUE(murlo_test::WritePng(dir / "good.png", Pattern(16, 16, PNG_COLOR_TYPE_RGB, 8, 3)));
+    const std::string good = murlo_test::ReadFile(dir / "good.png");
+    ASSERT_TRUE(murlo_test::WriteFile(dir / "text.png", "this is plainly not a picture\n"));
+    ASSERT_TRUE(murlo_test::WriteFile(dir / "truncated.png", good.substr(0, good.size() / 2)));
+    ASSERT_TRUE(murlo_test::WriteFile(dir / "warned.png", WithBadAncillaryChunk(good)));
+
+    struct Case {
+        const char* file;
+        int result;
+        const char* out;     // on standard output
+        const char* err;     // a part of what standard error shows, or "" for nothing
+    } cases[] = {
+        {"missing.png", -1, "file open error\n", ""},
+        {"text.png", -1, "sig_cmp error\n", ""},
+        {"truncated.png", -1, "png error\n", "libpng error"},
+        {"warned.png", 0, "", "libpng warning"},
+    };
+    std::vector<Heard> plain(sizeof cases / sizeof cases[0]);
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        LoadHeard(dir / cases[i].file, &plain[i]);
+        paths.push_back(dir / cases[i].file);
+    }
+    paths.push_back(dir / "good.png");
+
+    // The preload itself says nothing, on either stream.
+    testing::internal::CaptureStderr();
+    Preload(paths);
+    Loaded last;
+    Load(dir / "good.png", &last);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(last.result, 0);
+    EXPECT_EQ(last.out, "");
+
+    for (size_t i = 0; i < plain.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.file);
+        Heard h;
+        LoadHeard(dir / c.file, &h);
+        EXPECT_EQ(plain[i].loaded.result, c.result);
+        EXPECT_EQ(plain[i].loaded.out, c.out);
+        EXPECT_NE(plain[i].err.find(c.err), std::string::npos) << plain[i].err;
+        if (c.err[0] == '\0') {
+            EXPECT_EQ(plain[i].err, "");
+        }
+        EXPECT_EQ(h.loaded.result, plain[i].loaded.result);
+        EXPECT_EQ(h.loaded.out, plain[i].loaded.out);
+        EXPECT_EQ(h.err, plain[i].err);
+        EXPECT_EQ(h.loaded.bytes(), plain[i].loaded.bytes());
+    }
+}
+
 TEST(LoadPNGtoSDLSurface, WrapsThePixelsUnderThe2DMasks) {
     murlo_test::TempDir dir;
     PngPicture picture;
