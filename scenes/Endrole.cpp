@@ -11,7 +11,6 @@
 #include "scenes/SceneScreen.h"
 #include "shell/MurloCommon.h"
 #include "shell/OverlayLayer.h"
-#include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
 
 namespace {
@@ -173,14 +172,7 @@ int Endrole::Action(int current) {
 }
 
 void Endrole::Draw() {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0, 0, 0, 1);
-    // Nothing here tests or writes depth, and the play scene clears it for
-    // itself: clearing the colour alone spares the renderer a pass over the
-    // depth buffer (the plain way clears both, for the frame comparison).
-    glDisable(GL_DEPTH_TEST);
-    glClear(PlainDrawing() ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
+    Begin2DFrame();
     layer.Draw2D(1.0f);  // unbinds its texture after
     SDL_GL_SwapBuffers();
 }

@@ -108,7 +108,7 @@ GameMain::GameMain()
       pauseImg(nullptr),
       templateBullet(nullptr),
       dungeon(nullptr),
-      hudKeyValid(false), bossTextSerial(0), overlayShown(false), paint{0, 0, 0, 0}, composedPaint(0), paintAlpha(1.0f) {}
+      hudKeyValid(false), bossTextSerial(0), overlayShown(false), paint{0, 0, 0, 0}, composedPaint(0) {}
 
 GameMain::~GameMain() {}
 
@@ -152,7 +152,6 @@ int GameMain::Init(int w, int h, int requested) {
     overlayShown = false;
     for (int& c : paint) c = 0;
     composedPaint = 0;
-    paintAlpha = 1.0f;
 
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_CULL_FACE);
@@ -733,7 +732,6 @@ void GameMain::Paint(int r, int g, int b, int a) {
     paint[3] = a;
     // The alpha test drops every texel of a transparent paint: skip its quad.
     overlayShown = r != 0;
-    ComposePaint();
 }
 
 void GameMain::ComposePaint() {
@@ -746,12 +744,13 @@ void GameMain::ComposePaint() {
     const Uint32 pixel = SDL_MapRGBA(work->format, static_cast<Uint8>(scaled ? 255 : paint[0]),
                                      static_cast<Uint8>(paint[1]), static_cast<Uint8>(paint[2]),
                                      static_cast<Uint8>(paint[3]));
-    paintAlpha = scaled ? static_cast<float>(paint[0]) / 255.0f : 1.0f;
     if (pixel == composedPaint && scaled) return;
     SDL_FillRect(work, nullptr, pixel);
     overlay.Upload();
     composedPaint = pixel;
 }
+
+float GameMain::PaintAlpha() const { return PlainDrawing() ? 1.0f : static_cast<float>(paint[0]) / 255.0f; }
 
 void GameMain::ApplyLifePaint(LifePaint paint) {
     switch (paint) {
@@ -785,7 +784,7 @@ void GameMain::Draw() {
     if (overlayShown) {
         glEnable(GL_BLEND);
         ComposePaint();
-        overlay.DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f, paintAlpha);
+        overlay.DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f, PaintAlpha());
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_BLEND);

@@ -81,8 +81,11 @@ private:
     void UploadHud();
     void Paint(int r, int g, int b, int a);  // SDL_MapRGBA arguments, see PlayHud.h
     // Fills the overlay's work surface and texture for the paint in force,
-    // unless they already hold what this turn's drawing needs.
+    // unless they already hold what this turn's drawing needs; done as the
+    // overlay is drawn.
     void ComposePaint();
+    // The colour's alpha the overlay is drawn with: it scales the paint.
+    float PaintAlpha() const;
     void ApplyLifePaint(LifePaint paint);
     // Changes the track: close, open, play. False after the BGM message.
     bool ChangeTrack(const char* path);
@@ -114,7 +117,6 @@ private:
     bool overlayShown;                         // the overlay's last paint is visible
     int paint[4];                              // the paint in force, as Paint's arguments
     Uint32 composedPaint;                      // the pixel the overlay was last filled with
-    float paintAlpha;                          // the colour's alpha the overlay is drawn with
 
     // The overlay shows the damage flash (kept for the whole process).
     static bool flashDamage;

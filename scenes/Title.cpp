@@ -220,14 +220,7 @@ void Title::ComposeLayers() {
 }
 
 void Title::Draw() {
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glClearColor(0, 0, 0, 1);
-    // Nothing here tests or writes depth, and the play scene clears it for
-    // itself: clearing the colour alone spares the renderer a pass over the
-    // depth buffer (the plain way clears both, for the frame comparison).
-    glDisable(GL_DEPTH_TEST);
-    glClear(PlainDrawing() ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT);
+    Begin2DFrame();
     // The light lies over layer 0 by drawing order.
     layer[0].Draw2D(1.0f);
     if (!lightFull) {

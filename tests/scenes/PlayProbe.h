@@ -25,7 +25,7 @@ struct GameMainProbe {
     static SDL_Surface* Hud(GameMain& g) { return g.hud.getSurface(); }
     static SDL_Surface* Overlay(GameMain& g) { return g.overlay.getSurface(); }
     // The colour's alpha the overlay is drawn with (it scales the paint).
-    static float PaintAlpha(GameMain& g) { return g.paintAlpha; }
+    static float PaintAlpha(GameMain& g) { return g.PaintAlpha(); }
     // The turn's drawing alone, and a paint as the life step would make it.
     static void Draw(GameMain& g) { g.Draw(); }
     static void ApplyLifePaint(GameMain& g, LifePaint paint) { g.ApplyLifePaint(paint); }
