@@ -131,6 +131,7 @@ int OverlayLayer::CreateTexture(int w, int h, int block) {
     tileCols = (w + tile - 1) / tile;
     rowBlocks.assign(static_cast<size_t>(h) * static_cast<size_t>(tileCols), HOLDS);
     rowClear.assign(static_cast<size_t>(h), 0);
+    partsValid[0] = partsValid[1] = false;
     return 0;
 }
 
@@ -175,6 +176,7 @@ int OverlayLayer::UploadRange(SDL_Surface* from, int first, int count) {
     if (from->w <= 0 || first >= end) {
         return 0;
     }
+    partsValid[0] = partsValid[1] = false;
     if (from->format->BytesPerPixel != 4 || from->w > static_cast<int>(width)) {
         // Not of the layer's own kind: copied whole, as it comes, and drawn as one blended quad.
         std::fill(rowBlocks.begin(), rowBlocks.end(), HOLDS);
@@ -234,28 +236,12 @@ int OverlayLayer::UploadRange(SDL_Surface* from, int first, int count) {
     return 0;
 }
 
-bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top, float z, bool blendAll) const {
-    GLdouble model[16], proj[16];
-    GLint view[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, model);
-    glGetDoublev(GL_PROJECTION_MATRIX, proj);
-    glGetIntegerv(GL_VIEWPORT, view);
-    double bl[2], br[2], tr[2], tl[2];
-    if (!Project(model, proj, view, left, bottom, z, bl) || !Project(model, proj, view, right, bottom, z, br) ||
-        !Project(model, proj, view, right, top, z, tr) || !Project(model, proj, view, left, top, z, tl)) {
-        return false;
-    }
-    const double eps = 1e-3;
-    if (std::fabs(bl[0] - tl[0]) > eps || std::fabs(br[0] - tr[0]) > eps || std::fabs(bl[1] - br[1]) > eps ||
-        std::fabs(tl[1] - tr[1]) > eps || !(bl[0] < br[0]) || !(bl[1] < tl[1])) {
-        return false;
-    }
+// The parts a draw is cut into, in blocks: made again only after an upload.
+const std::vector<OverlayLayer::Part>& OverlayLayer::Parts(bool blendAll) const {
+    const int k = blendAll ? 1 : 0;
+    if (partsValid[k]) return partsCache[k];
     const int cols = tileCols;
     const int rows = (static_cast<int>(height) + tile - 1) / tile;
-    // Window cells of the blocks: columns left to right, rows from the top down.
-    const std::vector<int> xs = CellEdges(cols, tile, width, bl[0], br[0], view[0], view[0] + view[2]);
-    const std::vector<int> ys = CellEdges(rows, tile, height, tl[1], bl[1], view[1] + view[3], view[1]);
-
     // What each block holds: HOLDS if any of its rows does, OPAQUE if all are.
     std::vector<uint8_t> block(static_cast<size_t>(rows) * static_cast<size_t>(cols), OPAQUE);
     for (int y = 0; y < static_cast<int>(height); y++) {
@@ -267,11 +253,8 @@ bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top,
     // is drawn as its neighbourhood needs, left out only when none of the
     // nine blocks holds anything, unblended only when all of them are opaque.
     auto at = [&](int r, int c) { return block[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)]; };
-    struct Part {
-        int c0, c1, r0, r1;
-        uint8_t kind;
-    };
-    std::vector<Part> parts;
+    std::vector<Part>& parts = partsCache[k];
+    parts.clear();
     for (int r = 0; r < rows; r++) {
         std::vector<uint8_t> kinds(static_cast<size_t>(cols));
         for (int c = 0; c < cols; c++) {
@@ -306,7 +289,33 @@ bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top,
             c = e;
         }
     }
+    partsValid[k] = true;
+    return parts;
+}
 
+bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top, float z, bool blendAll) const {
+    GLdouble model[16], proj[16];
+    GLint view[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, proj);
+    glGetIntegerv(GL_VIEWPORT, view);
+    double bl[2], br[2], tr[2], tl[2];
+    if (!Project(model, proj, view, left, bottom, z, bl) || !Project(model, proj, view, right, bottom, z, br) ||
+        !Project(model, proj, view, right, top, z, tr) || !Project(model, proj, view, left, top, z, tl)) {
+        return false;
+    }
+    const double eps = 1e-3;
+    if (std::fabs(bl[0] - tl[0]) > eps || std::fabs(br[0] - tr[0]) > eps || std::fabs(bl[1] - br[1]) > eps ||
+        std::fabs(tl[1] - tr[1]) > eps || !(bl[0] < br[0]) || !(bl[1] < tl[1])) {
+        return false;
+    }
+    const int cols = tileCols;
+    const int rows = (static_cast<int>(height) + tile - 1) / tile;
+    // Window cells of the blocks: columns left to right, rows from the top down.
+    const std::vector<int> xs = CellEdges(cols, tile, width, bl[0], br[0], view[0], view[0] + view[2]);
+    const std::vector<int> ys = CellEdges(rows, tile, height, tl[1], bl[1], view[1] + view[3], view[1]);
+
+    const std::vector<Part>& parts = Parts(blendAll);
     const float s = static_cast<float>(width) / static_cast<float>(texW);
     const float t = static_cast<float>(height) / static_cast<float>(texH);
     glEnable(GL_SCISSOR_TEST);

@@ -94,6 +94,14 @@ private:
     bool DrawClipped(float left, float bottom, float right, float top, float z, bool blendAll) const;
 
     enum : uint8_t { HOLDS = 1, OPAQUE = 2 };
+    // A rectangle of blocks drawn one way: columns [c0, c1), rows [r0, r1)
+    // from the top, HOLDS with or without OPAQUE.
+    struct Part {
+        int c0, c1, r0, r1;
+        uint8_t kind;
+    };
+    // The parts of what the texture holds; with blendAll none is unblended.
+    const std::vector<Part>& Parts(bool blendAll) const;
 
     bool initialized;
     unsigned width, height;  // the layer's size: the work surface's, or the screen's
@@ -104,4 +112,6 @@ private:
     int tileCols;
     std::vector<uint8_t> rowBlocks;  // HOLDS | OPAQUE per row and block column
     std::vector<uint8_t> rowClear;   // 1: the texture's row is transparent throughout
+    mutable std::vector<Part> partsCache[2];  // Parts(false), Parts(true)
+    mutable bool partsValid[2] = {false, false};
 };
