@@ -100,6 +100,7 @@ void PrintStartupReport(const int colourSize[3]) {
 
 void PrepareProcess() {
     OpenClosedStandardDescriptors();
+    KeepFreedMemoryForReuse();
     const std::string dir = ProgramDirectory();
     if (chdir(dir.c_str()) != 0) {
         std::fprintf(stderr, "MURLO:cannot enter the game directory %s: %s\n", dir.c_str(), std::strerror(errno));

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 std::string ProgramDirectory() {
@@ -26,3 +27,5 @@ void OpenClosedStandardDescriptors() {
         }
     }
 }
+
+void KeepFreedMemoryForReuse() { mallopt(M_TRIM_THRESHOLD, static_cast<int>(KEPT_FREE_HEAP)); }

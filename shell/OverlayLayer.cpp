@@ -201,21 +201,26 @@ int OverlayLayer::UploadRange(SDL_Surface* from, int first, int count) {
                                                            static_cast<size_t>(y) * from->pitch);
         uint8_t* blocks = &rowBlocks[static_cast<size_t>(y) * static_cast<size_t>(tileCols)];
         bool clear = whole;
-        for (int c = 0; c < tileCols; c++) {
-            const int x0 = c * tile, x1 = std::min(from->w, x0 + tile);
-            if (x0 >= from->w) {
-                blocks[c] = HOLDS;
-                continue;
-            }
+        // What a run of texels holds: HOLDS if any texel shows, OPAQUE if all
+        // are opaque; texels the picture does not reach count as showing.
+        auto kind = [&](int a, int b, uint8_t holdsBit, uint8_t opaqueBit) {
             Uint32 any = 0, all = ~0u;
-            for (int x = x0; x < x1; x++) {
+            const int known = std::min(b, from->w);
+            for (int x = a; x < known; x++) {
                 any |= px[x];
                 all &= px[x];
             }
-            const bool holds = (any & kAlphaBits) != 0;
-            const bool opaque = (all & kAlphaBits) == kAlphaBits && (x1 - x0 == tile || x1 == static_cast<int>(width));
-            blocks[c] = static_cast<uint8_t>((holds ? HOLDS : 0) | (opaque ? OPAQUE : 0));
-            if (holds) clear = false;
+            if (known < b) return holdsBit;
+            return static_cast<uint8_t>(((any & kAlphaBits) != 0 ? holdsBit : 0) |
+                                        ((all & kAlphaBits) == kAlphaBits ? opaqueBit : 0));
+        };
+        for (int c = 0; c < tileCols; c++) {
+            const int x0 = c * tile, x1 = std::min(static_cast<int>(width), x0 + tile);
+            const uint8_t k = static_cast<uint8_t>(kind(x0, x1, HOLDS, OPAQUE) |
+                                                   kind(x0, std::min(x1, x0 + FRINGE), LEFT_HOLDS, LEFT_OPAQUE) |
+                                                   kind(std::max(x0, x1 - FRINGE), x1, RIGHT_HOLDS, RIGHT_OPAQUE));
+            blocks[c] = k;
+            if (k & HOLDS) clear = false;
         }
         // A row transparent here and in the texture looks the same either way.
         const bool skip = !PlainDrawing() && clear && rowClear[static_cast<size_t>(y)] != 0;
@@ -242,49 +247,50 @@ const std::vector<OverlayLayer::Part>& OverlayLayer::Parts(bool blendAll) const 
     if (partsValid[k]) return partsCache[k];
     const int cols = tileCols;
     const int rows = (static_cast<int>(height) + tile - 1) / tile;
-    // What each block holds: HOLDS if any of its rows does, OPAQUE if all are.
-    std::vector<uint8_t> block(static_cast<size_t>(rows) * static_cast<size_t>(cols), OPAQUE);
-    for (int y = 0; y < static_cast<int>(height); y++) {
-        const uint8_t* from = &rowBlocks[static_cast<size_t>(y) * static_cast<size_t>(cols)];
-        uint8_t* to = &block[static_cast<size_t>(y / tile) * static_cast<size_t>(cols)];
-        for (int c = 0; c < cols; c++) to[c] = static_cast<uint8_t>((to[c] | (from[c] & HOLDS)) & (from[c] | HOLDS));
+    // A cell's window edges are its block's edges rounded to the nearest
+    // pixel boundary, so the centres of its pixels map onto the block's
+    // texels and at most the texel next to them, whatever the scale; with
+    // the renderer's rounding, FRINGE texels on every side. Each cell is
+    // drawn as those texels need: left out when none of them shows,
+    // unblended when all are opaque.
+    std::vector<uint8_t> kinds(static_cast<size_t>(rows) * static_cast<size_t>(cols));
+    for (int r = 0; r < rows; r++) {
+        const int y0 = std::max(0, r * tile - FRINGE);
+        const int y1 = std::min(static_cast<int>(height), (r + 1) * tile + FRINGE);
+        for (int c = 0; c < cols; c++) {
+            bool any = false, all = true;
+            for (int y = y0; y < y1; y++) {
+                const uint8_t* row = &rowBlocks[static_cast<size_t>(y) * static_cast<size_t>(cols)];
+                any = any || (row[c] & HOLDS) || (c > 0 && (row[c - 1] & RIGHT_HOLDS)) ||
+                      (c + 1 < cols && (row[c + 1] & LEFT_HOLDS));
+                all = all && (row[c] & OPAQUE) && (c == 0 || (row[c - 1] & RIGHT_OPAQUE)) &&
+                      (c + 1 == cols || (row[c + 1] & LEFT_OPAQUE));
+            }
+            kinds[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)] =
+                any ? static_cast<uint8_t>(HOLDS | (all && !blendAll ? OPAQUE : 0)) : 0;
+        }
     }
-    // A pixel near a cell's edge may show a texel of the next block: each cell
-    // is drawn as its neighbourhood needs, left out only when none of the
-    // nine blocks holds anything, unblended only when all of them are opaque.
-    auto at = [&](int r, int c) { return block[static_cast<size_t>(r) * static_cast<size_t>(cols) + static_cast<size_t>(c)]; };
     std::vector<Part>& parts = partsCache[k];
     parts.clear();
     for (int r = 0; r < rows; r++) {
-        std::vector<uint8_t> kinds(static_cast<size_t>(cols));
-        for (int c = 0; c < cols; c++) {
-            uint8_t any = 0, all = OPAQUE;
-            for (int dr = std::max(0, r - 1); dr <= std::min(rows - 1, r + 1); dr++) {
-                for (int dc = std::max(0, c - 1); dc <= std::min(cols - 1, c + 1); dc++) {
-                    any |= at(dr, dc) & HOLDS;
-                    all &= at(dr, dc);
-                }
-            }
-            if (blendAll) all = 0;
-            kinds[static_cast<size_t>(c)] = any ? static_cast<uint8_t>(HOLDS | all) : 0;
-        }
+        const uint8_t* kind = &kinds[static_cast<size_t>(r) * static_cast<size_t>(cols)];
         const size_t rowStart = parts.size();  // parts from here on start in this row
         for (int c = 0; c < cols;) {
-            const uint8_t kind = kinds[static_cast<size_t>(c)];
+            const uint8_t here = kind[c];
             int e = c + 1;
-            while (e < cols && kinds[static_cast<size_t>(e)] == kind) e++;
-            if (kind != 0) {
+            while (e < cols && kind[e] == here) e++;
+            if (here != 0) {
                 // The same run in the row above grows down instead of starting a part.
                 bool grown = false;
                 for (size_t i = 0; i < rowStart; i++) {
                     Part& p = parts[i];
-                    if (p.c0 == c && p.c1 == e && p.kind == kind && p.r1 == r) {
+                    if (p.c0 == c && p.c1 == e && p.kind == here && p.r1 == r) {
                         p.r1 = r + 1;
                         grown = true;
                         break;
                     }
                 }
-                if (!grown) parts.push_back({c, e, r, r + 1, kind});
+                if (!grown) parts.push_back({c, e, r, r + 1, here});
             }
             c = e;
         }
@@ -319,17 +325,19 @@ bool OverlayLayer::DrawClipped(float left, float bottom, float right, float top,
     const float s = static_cast<float>(width) / static_cast<float>(texW);
     const float t = static_cast<float>(height) / static_cast<float>(texH);
     glEnable(GL_SCISSOR_TEST);
-    for (const Part& p : parts) {
-        const int x0 = xs[static_cast<size_t>(p.c0)], x1 = xs[static_cast<size_t>(p.c1)];
-        const int yTop = ys[static_cast<size_t>(p.r0)], yBottom = ys[static_cast<size_t>(p.r1)];
-        if (x1 <= x0 || yTop <= yBottom) continue;
-        if (p.kind & OPAQUE) {
-            glDisable(GL_BLEND);
-        } else {
-            glEnable(GL_BLEND);
+    // No two parts share a pixel: the unblended ones go first, then the
+    // blended ones, with one change of the blending between them.
+    for (const bool opaque : {true, false}) {
+        if (opaque) glDisable(GL_BLEND);
+        else glEnable(GL_BLEND);
+        for (const Part& p : parts) {
+            if (((p.kind & OPAQUE) != 0) != opaque) continue;
+            const int x0 = xs[static_cast<size_t>(p.c0)], x1 = xs[static_cast<size_t>(p.c1)];
+            const int yTop = ys[static_cast<size_t>(p.r0)], yBottom = ys[static_cast<size_t>(p.r1)];
+            if (x1 <= x0 || yTop <= yBottom) continue;
+            glScissor(x0, yBottom, x1 - x0, yTop - yBottom);
+            EmitQuad(left, bottom, right, top, z, s, t);
         }
-        glScissor(x0, yBottom, x1 - x0, yTop - yBottom);
-        EmitQuad(left, bottom, right, top, z, s, t);
     }
     glDisable(GL_SCISSOR_TEST);
     return true;

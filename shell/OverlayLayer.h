@@ -93,7 +93,10 @@ private:
     // onto the window as an upright rectangle (then nothing was drawn).
     bool DrawClipped(float left, float bottom, float right, float top, float z, bool blendAll) const;
 
-    enum : uint8_t { HOLDS = 1, OPAQUE = 2 };
+    // What a row of a block holds: its texels (HOLDS, OPAQUE), its first
+    // FRINGE texels (LEFT_) and its last FRINGE texels (RIGHT_).
+    enum : uint8_t { HOLDS = 1, OPAQUE = 2, LEFT_HOLDS = 4, LEFT_OPAQUE = 8, RIGHT_HOLDS = 16, RIGHT_OPAQUE = 32 };
+    static const int FRINGE = 2;
     // A rectangle of blocks drawn one way: columns [c0, c1), rows [r0, r1)
     // from the top, HOLDS with or without OPAQUE.
     struct Part {
@@ -110,7 +113,7 @@ private:
     SDL_Surface* surface;    // owned; null for a texture-only layer
     int tile;  // texels of a block's side
     int tileCols;
-    std::vector<uint8_t> rowBlocks;  // HOLDS | OPAQUE per row and block column
+    std::vector<uint8_t> rowBlocks;  // the bits above per row and block column
     std::vector<uint8_t> rowClear;   // 1: the texture's row is transparent throughout
     mutable std::vector<Part> partsCache[2];  // Parts(false), Parts(true)
     mutable bool partsValid[2] = {false, false};

@@ -186,7 +186,8 @@ TEST_F(OverlayLayerWindow, UploadRefusesANullSurfaceAndSkipsAnEmptyOne) {
 }  // namespace
 
 // Small pieces scattered over a transparent layer (opaque, half-transparent,
-// a single texel, pieces on block edges and at the layer's border), drawn
+// a single texel, pieces on block edges and at the layer's border, texels
+// next to a block's edge and an opaque block of its own), drawn
 // cut into parts at each block size, must give the bytes of the one
 // blended quad: under the 2D projection and under the play scene's
 // perspective, where the layer does not map texel for texel.
@@ -197,7 +198,10 @@ TEST_F(OverlayLayerWindow, ScatteredPiecesAtEveryBlockSizeDrawAsTheWholeQuad) {
     };
     const Piece pieces[] = {{0, 0, 400, 80, 255},  {77, 40, 120, 24, 200}, {752, 0, 48, 60, 255},
                             {376, 276, 48, 48, 128}, {15, 15, 1, 1, 255},   {31, 33, 2, 30, 90},
-                            {0, 560, 200, 40, 255},  {799, 599, 1, 1, 60},  {512, 300, 17, 3, 255}};
+                            {0, 560, 200, 40, 255},  {799, 599, 1, 1, 60},  {512, 300, 17, 3, 255},
+                            // single texels on the first and last columns and rows of blocks
+                            {64, 128, 1, 1, 255},    {127, 191, 1, 1, 200}, {288, 415, 1, 1, 255},
+                            {447, 448, 1, 1, 255},   {640, 96, 32, 32, 255}};
     auto read = [] {
         std::vector<unsigned char> px(800 * 600 * 4);
         glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
@@ -205,14 +209,19 @@ TEST_F(OverlayLayerWindow, ScatteredPiecesAtEveryBlockSizeDrawAsTheWholeQuad) {
     };
     // The play scene's layers lie at 0.50002 in front of the eye, near texel
     // for texel; nearer and farther they are enlarged and reduced.
+    // Shifted by half a pixel, each pixel's centre falls on the edge
+    // between two texels: the last pixels of a block's cell show the next
+    // block's first texels.
     const struct {
         const char* name;
         bool perspective;
         float z;
-    } views[] = {{"2D", false, 0.0f},
-                 {"the play scene's depth", true, -0.50002f},
-                 {"enlarged", true, -0.37f},
-                 {"reduced", true, -0.81f}};
+        float shift;
+    } views[] = {{"2D", false, 0.0f, 0.0f},
+                 {"2D, texel edges on pixel centres", false, 0.0f, 0.5f},
+                 {"the play scene's depth", true, -0.50002f, 0.0f},
+                 {"enlarged", true, -0.37f, 0.0f},
+                 {"reduced", true, -0.81f, 0.0f}};
     for (int block : {8, 16, 32}) {
         for (const auto& v : views) {
             SCOPED_TRACE(std::string(v.name) + ", blocks of " + std::to_string(block));
@@ -235,6 +244,7 @@ TEST_F(OverlayLayerWindow, ScatteredPiecesAtEveryBlockSizeDrawAsTheWholeQuad) {
                 SetPlainDrawing(plain == 1);
                 ClearTo(0.3f, 0.1f, 0.6f);
                 if (v.perspective) layer.DrawQuad(-0.38f, -0.288f, 0.38f, 0.288f, v.z);
+                else if (v.shift != 0.0f) layer.DrawQuad(-v.shift, -v.shift, 800.0f - v.shift, 600.0f - v.shift, 0.0f);
                 else layer.Draw2D(0.0f);
                 frames[plain] = read();
             }
