@@ -127,6 +127,11 @@ public:
     // One turn of every enemy and enemy bullet. Always 0.
     int Action(float eye[3]);
     void Draw();
+    // What Draw draws the enemies from, for telling whether it would draw
+    // the same as before: false when there is an enemy bullet to draw (not
+    // described); else each entry it would draw, its address and every
+    // field (an item's spin included), appended to `out` in drawing order.
+    bool DrawnState(std::vector<unsigned char>* out) const;
 
     // Requests the damage or death sound of e.
     void SetSE(EnemyData* e);
@@ -153,6 +158,9 @@ public:
 
 private:
     friend struct EnemyProbe;  // tests read and set the set's fields
+
+    // An entry Draw draws: active and in a visible cell.
+    bool Shown(EnemyData* e) const;
 
     // Runs the routine of e's kind (or the hook).
     int Behave(float* eye, EnemyData* e);

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cmath>
+#include <type_traits>
 
 #include "actors/Bullet.h"
 #include "actors/Enemy.h"
@@ -108,11 +109,26 @@ void DrawCorePart(MQOModel* m, const EnemyData* e) {
 
 }  // namespace
 
+bool Enemy::Shown(EnemyData* e) const { return !e->inactive && floor->isVisibleMap(e->pos); }
+
+bool Enemy::DrawnState(std::vector<unsigned char>* out) const {
+    static_assert(std::is_trivially_copyable<EnemyData>::value, "an entry is described by its bytes");
+    if (!bullets.empty()) return false;
+    for (EnemyData* e : enemies) {
+        if (!Shown(e)) continue;
+        const unsigned char* at = reinterpret_cast<const unsigned char*>(&e);
+        out->insert(out->end(), at, at + sizeof e);
+        at = reinterpret_cast<const unsigned char*>(e);
+        out->insert(out->end(), at, at + sizeof *e);
+    }
+    return true;
+}
+
 void Enemy::Draw() {
     for (Bullet* b : bullets) b->Draw();
 
     for (EnemyData* e : enemies) {
-        if (e->inactive || !floor->isVisibleMap(e->pos)) continue;
+        if (!Shown(e)) continue;
 
         glPushMatrix();
         glTranslatef(e->pos[0], e->pos[1], e->pos[2]);

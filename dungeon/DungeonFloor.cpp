@@ -284,6 +284,11 @@ void DungeonFloor::ScanDisplayArea(int col, int row, int dir, int depth) {
     } while (!walled && InMap(row, col));
 }
 
+void DungeonFloor::VisibleCells(std::vector<int>* out) const {
+    out->assign({rows, cols});
+    if (visible != nullptr) out->insert(out->end(), visible, visible + rows * cols);
+}
+
 bool DungeonFloor::isVisibleMap(float pos[3]) const {
     int cell[3];
     getWorldtoMap(pos, cell);

@@ -12,6 +12,8 @@
 // (DungeonFloorDraw.cpp).
 #pragma once
 
+#include <vector>
+
 #include "dungeon/Collision.h"
 
 class DungeonFloor {
@@ -61,6 +63,9 @@ public:
     int CellCode(int row, int col) const;
     // The visible grid's entry of a cell, FLOOR_NONE outside the current map.
     int VisibleCode(int row, int col) const;
+    // The map's size and the whole visible grid, row by row: everything
+    // DrawMap draws from besides the floor's lists and textures.
+    void VisibleCells(std::vector<int>* out) const;
 
 private:
     int Col_Sphere(MURLO_COMMON::_Collision* query, float out[3]) const;

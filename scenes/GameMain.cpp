@@ -279,6 +279,7 @@ void GameMain::Finalize() {
     UpdatePointerGrab(false);
     hud.Finalize();
     overlay.Finalize();
+    ForgetViews();
     for (SDL_Surface*& icon : roundIcons) FreeSceneImage(&icon);
     FreeFont(&floorFont);
     FreeFont(&stockFont);
@@ -456,6 +457,7 @@ void GameMain::MoveShots() {
 }
 
 int GameMain::FloorChange() {
+    ForgetViews();  // the next floor has other lists and textures
     state.floor += 1;
     float start[3] = {0, 0, 0};
     dungeon->SetMap(start, state.floor);
@@ -791,7 +793,21 @@ void GameMain::Draw() {
     SDL_GL_SwapBuffers();
 }
 
-void GameMain::DrawViewAndDisplay() {
+bool GameMain::ViewKey::operator==(const ViewKey& o) const {
+    return pos[0] == o.pos[0] && pos[1] == o.pos[1] && pos[2] == o.pos[2] && yaw == o.yaw && pitch == o.pitch &&
+           cells == o.cells && enemies == o.enemies;
+}
+
+void GameMain::ForgetViews() {
+    views.Release();
+    for (int i = 0; i < ViewStore::SLOTS; i++) {
+        viewKeys[i] = ViewKey();
+        viewKept[i] = false;
+    }
+    nextView = 0;
+}
+
+void GameMain::DrawViewItself() {
     glPushMatrix();
     glEnable(GL_LIGHTING);
     glEnable(GL_DEPTH_TEST);
@@ -807,6 +823,53 @@ void GameMain::DrawViewAndDisplay() {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glPopMatrix();
+}
+
+void GameMain::DrawView() {
+    // On the stairs and while paused the body is held and the world does
+    // not step: a view with no bullet or shot in it comes out the same for
+    // the same camera, visible grid and enemies. Two views are kept, with
+    // the keys of the last two drawn: a held body's height goes back and
+    // forth between two values.
+    const bool held = (state.flags & FLAG_STAIRS) != 0 || state.paused;
+    ViewKey key;
+    if (!held || PlainDrawing() || !shots.empty() || !enemy->DrawnState(&key.enemies)) {
+        DrawViewItself();
+        return;
+    }
+    for (int i = 0; i < 3; i++) key.pos[i] = state.pos[i];
+    key.yaw = state.yaw;
+    key.pitch = state.pitch;
+    dungeon->VisibleCells(&key.cells);
+    int seen = -1;
+    for (int i = 0; i < ViewStore::SLOTS; i++) {
+        if (!(viewKeys[i] == key)) continue;
+        if (viewKept[i]) {
+            views.PutBack(i);
+            viewsPutBack++;
+            // The state the drawn view leaves behind.
+            glEnable(GL_NORMALIZE);
+            glEnable(GL_CULL_FACE);
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_LIGHTING);
+            return;
+        }
+        seen = i;
+    }
+    DrawViewItself();
+    // A view is kept the second time it is drawn: a body held but still
+    // moving costs no copies.
+    if (seen >= 0) {
+        viewKept[seen] = views.Keep(seen, state.screenW, state.screenH);
+        return;
+    }
+    viewKeys[nextView] = std::move(key);
+    viewKept[nextView] = false;
+    nextView = (nextView + 1) % ViewStore::SLOTS;
+}
+
+void GameMain::DrawViewAndDisplay() {
+    DrawView();
 
     // The two 2D layers just in front of the eye; the overlay over the display.
     glEnable(GL_BLEND);

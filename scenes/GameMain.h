@@ -19,6 +19,7 @@
 
 #include "scenes/PlayRules.h"
 #include "shell/OverlayLayer.h"
+#include "shell/ViewStore.h"
 
 class Bullet;
 class DungeonFloor;
@@ -77,6 +78,21 @@ private:
         bool operator==(const HudKey& other) const;
     };
     HudKey CurrentHudKey() const;
+    // Everything a view with no bullet or shot in it is drawn from: the
+    // camera, the visible grid and the enemies drawn (the floor's lists and
+    // textures stay until the floor changes, when the kept views go).
+    struct ViewKey {
+        float pos[3] = {0, 0, 0};
+        float yaw = 0, pitch = 0;
+        std::vector<int> cells;
+        std::vector<unsigned char> enemies;
+        bool operator==(const ViewKey& other) const;
+    };
+    // Draws the floor, the enemies and the shots, or puts back a kept view
+    // that would come out the same.
+    void DrawView();
+    void DrawViewItself();
+    void ForgetViews();
     void ClearHudRows();
     void UploadHud();
     void Paint(int r, int g, int b, int a);  // SDL_MapRGBA arguments, see PlayHud.h
@@ -117,6 +133,11 @@ private:
     bool overlayShown;                         // the overlay's last paint is visible
     int paint[4];                              // the paint in force, as Paint's arguments
     Uint32 composedPaint;                      // the pixel the overlay was last filled with
+    ViewStore views;                           // views kept while the body is held still
+    ViewKey viewKeys[ViewStore::SLOTS];
+    bool viewKept[ViewStore::SLOTS] = {false, false};
+    int nextView = 0;                          // the slot the next view to keep goes to
+    unsigned viewsPutBack = 0;                 // turns whose view was a kept one
 
     // The overlay shows the damage flash (kept for the whole process).
     static bool flashDamage;

@@ -5,6 +5,7 @@
 // fewer material changes) are byte for byte the frames of the plain way (see
 // shell/PlainDrawing.h): the same state drawn both ways in one window, the
 // whole 800 x 600 buffer read back after each swap.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,70 @@ TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {
     ExpectPlayFrame(g, "the death fade opaque");
     g.Finalize();
     EXPECT_EQ(frames_, 10);
+}
+
+// Paused, and on the stairs, with nothing that moves in sight, a view drawn
+// twice is kept and put back in the turns after instead of drawn: the frames
+// must be the bytes the drawing gives, at both of the stairs' body heights,
+// with an enemy in sight too; a camera turned by half a degree, or an enemy
+// posed otherwise, is drawn afresh.
+TEST_F(LayerFrames, KeptViewsWhilePausedAndOnTheStairs) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    ASSERT_EQ(g.Init(W, H, 1, true, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    heldLife_ = s.life;
+    std::list<EnemyData*>& all = EnemyProbe::Enemies(GameMainProbe::Enemies(g));
+    ASSERT_FALSE(all.empty());
+    for (EnemyData* e : all) e->inactive = true;
+    ASSERT_TRUE(EnemyProbe::Bullets(GameMainProbe::Enemies(g)).empty());
+    ASSERT_TRUE(GameMainProbe::Shots(g).empty());
+    // Each fast frame below must come from a kept view (one more put back),
+    // or must not, as `kept` says.
+    auto expectFrame = [&](const std::string& frame, bool kept) {
+        const unsigned before = GameMainProbe::ViewsPutBack(g);
+        ExpectPlayFrame(g, frame);
+        EXPECT_EQ(GameMainProbe::ViewsPutBack(g) - before, kept ? 1u : 0u) << frame;
+    };
+
+    Turns(g, 40);  // the body has come down onto the floor
+    s.paused = true;
+    // The body's height goes back and forth between two values as it stands:
+    // each view drawn, drawn again and kept, then put back.
+    Turns(g, 5);
+    EXPECT_GT(GameMainProbe::ViewsPutBack(g), 0u);
+    expectFrame("paused, from a kept view", true);
+    s.yaw += 0.5f;
+    expectFrame("paused, turned by half a degree", false);
+    // An enemy a step in front of the eye: frozen with the world, its view
+    // is kept too; posed otherwise, it is drawn afresh.
+    EnemyData* shown = all.front();
+    shown->inactive = false;
+    shown->pos[0] = s.pos[0] + 1.0f * std::sin(s.yaw * 3.14159265f / 180.0f);
+    shown->pos[1] = s.pos[1];
+    shown->pos[2] = s.pos[2] - 1.5f * std::cos(s.yaw * 3.14159265f / 180.0f);
+    Turns(g, 5);
+    expectFrame("paused, an enemy in sight, from a kept view", true);
+    shown->phase += 45.0f;
+    shown->pos[0] += 0.3f;
+    expectFrame("paused, the enemy posed otherwise", false);
+    shown->inactive = true;
+    s.paused = false;
+
+    ASSERT_TRUE(GameMainProbe::PlaceOnStairs(g));
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    ASSERT_EQ(s.flags & FLAG_STAIRS, FLAG_STAIRS);
+    Turns(g, 6);
+    const float height = s.pos[1];
+    expectFrame("the stairs fade from a kept view", true);
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    expectFrame("the stairs fade from a kept view, the turn after", true);
+    EXPECT_NE(s.pos[1], height) << "the body's two heights on the stairs";
+    Turns(g, 40);
+    expectFrame("the stairs fade further on", true);
+    g.Finalize();
+    EXPECT_EQ(frames_, 7);
 }
 
 // The fast way fills the overlay with a paint's colour opaque and scales it

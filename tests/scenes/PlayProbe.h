@@ -30,6 +30,8 @@ struct GameMainProbe {
     static void Draw(GameMain& g) { g.Draw(); }
     static void ApplyLifePaint(GameMain& g, LifePaint paint) { g.ApplyLifePaint(paint); }
     static void Paint(GameMain& g, int r, int gr, int b, int a) { g.Paint(r, gr, b, a); }
+    // How many turns' views were put back from kept ones.
+    static unsigned ViewsPutBack(GameMain& g) { return g.viewsPutBack; }
     // Both layers' textures made again from their whole work surfaces.
     static void UploadLayers(GameMain& g) {
         g.hud.Upload();
