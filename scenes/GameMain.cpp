@@ -227,7 +227,7 @@ int GameMain::CreateStatDisp() {
     // The display's pieces are small and scattered: small blocks leave out
     // more of the transparent texels around them.
     if (hud.Init(state.screenW, state.screenH, 16) != 0) return MURLO_COMMON::GLOBAL_ERROR;
-    if (overlay.Init(state.screenW, state.screenH) != 0) return MURLO_COMMON::GLOBAL_ERROR;
+    if (overlay.Init(PAINT_TEXELS_W, PAINT_TEXELS_H) != 0) return MURLO_COMMON::GLOBAL_ERROR;
 
     const char* icons[3] = {"img/bullet.png", "img/bullet_sp.png", "img/bullet_shadow.png"};
     for (int i = 0; i < 3; i++) {
@@ -279,6 +279,7 @@ void GameMain::Finalize() {
     UpdatePointerGrab(false);
     hud.Finalize();
     overlay.Finalize();
+    plainOverlay.Finalize();
     ForgetViews();
     for (SDL_Surface*& icon : roundIcons) FreeSceneImage(&icon);
     FreeFont(&floorFont);
@@ -742,14 +743,22 @@ void GameMain::ComposePaint() {
     // is drawn with the colour's alpha scaled to the paint's (the bytes of a
     // surface filled at that alpha, see the frame comparison test).
     const bool scaled = !PlainDrawing();
-    SDL_Surface* work = overlay.getSurface();
+    OverlayLayer& layer = PaintLayer();
+    SDL_Surface* work = layer.getSurface();
+    if (work == nullptr) return;
     const Uint32 pixel = SDL_MapRGBA(work->format, static_cast<Uint8>(scaled ? 255 : paint[0]),
                                      static_cast<Uint8>(paint[1]), static_cast<Uint8>(paint[2]),
                                      static_cast<Uint8>(paint[3]));
     if (pixel == composedPaint && scaled) return;
     SDL_FillRect(work, nullptr, pixel);
-    overlay.Upload();
-    composedPaint = pixel;
+    layer.Upload();
+    if (scaled) composedPaint = pixel;
+}
+
+OverlayLayer& GameMain::PaintLayer() {
+    if (!PlainDrawing()) return overlay;
+    if (plainOverlay.getSurface() == nullptr) plainOverlay.Init(state.screenW, state.screenH);
+    return plainOverlay;
 }
 
 float GameMain::PaintAlpha() const { return PlainDrawing() ? 1.0f : static_cast<float>(paint[0]) / 255.0f; }
@@ -786,7 +795,7 @@ void GameMain::Draw() {
     if (overlayShown) {
         glEnable(GL_BLEND);
         ComposePaint();
-        overlay.DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f, PaintAlpha());
+        PaintLayer().DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f, PaintAlpha());
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_BLEND);

@@ -114,7 +114,14 @@ private:
     Enemy* enemy;
     VBMP3Wrap* music;
     OverlayLayer hud;      // the head-up display, composed in software each turn
-    OverlayLayer overlay;  // full-screen flashes and fades, painted when they change
+    // Full-screen flashes and fades: a paint is one colour throughout, so a
+    // few texels of it cover the window as the whole screen's would, texel
+    // for texel the same colour. The plain way paints a screen-sized layer
+    // (made on first use).
+    static const int PAINT_TEXELS_W = 16, PAINT_TEXELS_H = 12;
+    OverlayLayer overlay;
+    OverlayLayer plainOverlay;
+    OverlayLayer& PaintLayer();
     SDL_Surface* roundIcons[3];            // normal, special, empty slot
     std::vector<SDL_Surface*> floorFont;   // 0..9, B, F; null for a missing digit
     std::vector<SDL_Surface*> stockFont;   // 0..9, times, bullet; null for a missing digit

@@ -204,6 +204,7 @@ void Title::ComposeLayers() {
         }
         layer[0].Upload();
         composedMenu = menu;
+        pictureKept = false;
     }
 
     // The light's texels differ from turn to turn only in the alpha of those
@@ -222,7 +223,13 @@ void Title::ComposeLayers() {
 void Title::Draw() {
     Begin2DFrame();
     // The light lies over layer 0 by drawing order.
-    layer[0].Draw2D(1.0f);
+    const bool keep = titleCovers && !PlainDrawing();
+    if (keep && pictureKept) {
+        picture.PutBack(0);
+    } else {
+        layer[0].Draw2D(1.0f);
+        if (keep) pictureKept = picture.Keep(0, screenW, screenH);
+    }
     if (!lightFull) {
         layer[1].Draw2D(0.0f);  // each unbinds its texture after
     } else if (lightAlpha > 0) {
@@ -235,6 +242,8 @@ void Title::Finalize() {
     if (!initialized) return;
     layer[0].Finalize();
     layer[1].Finalize();
+    picture.Release();
+    pictureKept = false;
     FreeSceneImage(&titleImg);
     FreeSceneImage(&lightImg);
     FreeSceneImage(&newGameImg);

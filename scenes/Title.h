@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include "shell/OverlayLayer.h"
+#include "shell/ViewStore.h"
 
 class VBMP3Wrap;
 
@@ -70,6 +71,12 @@ private:
     // continue item's state and the special mode's icon): -1 for none.
     int composedMenu;
     bool titleCovers;
+    // The window as the picture layer leaves it over the clear, kept from
+    // the first turn after each upload of layer 0 and put back in the turns
+    // after (only when the picture covers the layer: it is then uploaded
+    // only as the menu changes).
+    ViewStore picture;
+    bool pictureKept = false;
     // Layer 1's texture holds the light at full strength: the pulse is then
     // given by the colour's alpha as it is drawn (only when the picture
     // covers layer 0, so the work surface need not hold the light).

@@ -112,6 +112,7 @@ protected:
     int heldLife_ = 0;
 };
 
+// Each menu's picture is kept after its first turn and put back in the next.
 TEST_F(LayerFrames, TheTitleAtTurnsOfItsLightFade) {
     Title title;
     ASSERT_EQ(title.Init(W, H, false, true), 0);
@@ -128,8 +129,15 @@ TEST_F(LayerFrames, TheTitleAtTurnsOfItsLightFade) {
         ExpectSameBothWays("light " + std::to_string(c.alpha) + (c.continueAvailable ? ", continue" : "") +
                                (c.spMode ? ", special" : ""),
                            [&] {
-                               TitleProbe::SetLight(title, c.alpha, c.rising, c.continueAvailable, c.spMode);
-                               ASSERT_EQ(title.Action(SCENE_TITLE), SCENE_TITLE);
+                               // The fast way draws the turn twice: the second time the
+                               // picture is put back from the first.
+                               for (int i = PlainDrawing() ? 1 : 0; i < 2; i++) {
+                                   TitleProbe::SetLight(title, c.alpha, c.rising, c.continueAvailable, c.spMode);
+                                   ASSERT_EQ(title.Action(SCENE_TITLE), SCENE_TITLE);
+                               }
+                               if (!PlainDrawing()) {
+                                   EXPECT_TRUE(TitleProbe::PictureKept(title));
+                               }
                            });
     }
     title.Finalize();

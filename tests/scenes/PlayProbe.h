@@ -23,7 +23,7 @@ struct GameMainProbe {
     static size_t FloorGlyphs(GameMain& g) { return g.floorFont.size(); }
     static SDL_Surface* BossText(GameMain& g) { return g.bossText; }
     static SDL_Surface* Hud(GameMain& g) { return g.hud.getSurface(); }
-    static SDL_Surface* Overlay(GameMain& g) { return g.overlay.getSurface(); }
+    static SDL_Surface* Overlay(GameMain& g) { return g.PaintLayer().getSurface(); }
     // The colour's alpha the overlay is drawn with (it scales the paint).
     static float PaintAlpha(GameMain& g) { return g.PaintAlpha(); }
     // The turn's drawing alone, and a paint as the life step would make it.
@@ -35,7 +35,7 @@ struct GameMainProbe {
     // Both layers' textures made again from their whole work surfaces.
     static void UploadLayers(GameMain& g) {
         g.hud.Upload();
-        g.overlay.Upload();
+        g.PaintLayer().Upload();
     }
 
     // The body at the centre of the floor's stair cell; false without one.

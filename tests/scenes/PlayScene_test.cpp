@@ -42,7 +42,7 @@ protected:
     // the convention, its alpha scaled as the overlay is drawn.
     static scene_test::Rgba OverlayPixel(GameMain& g) {
         SDL_Surface* s = GameMainProbe::Overlay(g);
-        const Uint8* p = static_cast<const Uint8*>(s->pixels) + 300 * s->pitch + 400 * 4;
+        const Uint8* p = static_cast<const Uint8*>(s->pixels) + (s->h / 2) * s->pitch + (s->w / 2) * 4;
         const long alpha = std::lround(p[3] * GameMainProbe::PaintAlpha(g));
         return {p[0], p[1], p[2], static_cast<int>(alpha)};
     }

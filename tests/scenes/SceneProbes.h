@@ -25,6 +25,7 @@ struct TitleProbe {
         title.spMode = spMode;
     }
     static bool Initialized(const Title& title) { return title.initialized != 0; }
+    static bool PictureKept(const Title& title) { return title.pictureKept; }
     static SDL_Surface* SpBulletImg(const Title& title) { return title.spBulletImg; }
     static SDL_Surface* Work(const Title& title) { return title.layer[0].getSurface(); }
 };
