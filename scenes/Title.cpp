@@ -204,7 +204,7 @@ void Title::ComposeLayers() {
         }
         layer[0].Upload();
         composedMenu = menu;
-        pictureKept = false;
+        pictureKept = pictureDrawn = false;
     }
 
     // The light's texels differ from turn to turn only in the alpha of those
@@ -223,12 +223,15 @@ void Title::ComposeLayers() {
 void Title::Draw() {
     Begin2DFrame();
     // The light lies over layer 0 by drawing order.
+    // The picture is kept as it is drawn the second time after an upload:
+    // the first frame, the one the player waits for, costs no copy.
     const bool keep = titleCovers && !PlainDrawing();
     if (keep && pictureKept) {
         picture.PutBack(0);
     } else {
         layer[0].Draw2D(1.0f);
-        if (keep) pictureKept = picture.Keep(0, screenW, screenH);
+        if (keep && pictureDrawn) pictureKept = picture.Keep(0, screenW, screenH);
+        pictureDrawn = true;
     }
     if (!lightFull) {
         layer[1].Draw2D(0.0f);  // each unbinds its texture after
@@ -243,7 +246,7 @@ void Title::Finalize() {
     layer[0].Finalize();
     layer[1].Finalize();
     picture.Release();
-    pictureKept = false;
+    pictureKept = pictureDrawn = false;
     FreeSceneImage(&titleImg);
     FreeSceneImage(&lightImg);
     FreeSceneImage(&newGameImg);

@@ -72,10 +72,11 @@ private:
     int composedMenu;
     bool titleCovers;
     // The window as the picture layer leaves it over the clear, kept from
-    // the first turn after each upload of layer 0 and put back in the turns
+    // the second turn after each upload of layer 0 and put back in the turns
     // after (only when the picture covers the layer: it is then uploaded
     // only as the menu changes).
     ViewStore picture;
+    bool pictureDrawn = false;  // drawn once since the last upload
     bool pictureKept = false;
     // Layer 1's texture holds the light at full strength: the pulse is then
     // given by the colour's alpha as it is drawn (only when the picture

@@ -19,7 +19,25 @@ bool ViewStore::Keep(int slot, int w, int h) {
     } else {
         glBindTexture(GL_TEXTURE_2D, name);
     }
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, w, h);
+    // Read back and sent on a band of rows at a time: the renderer's own
+    // copy between the two would first build its copying shaders (some
+    // 50 ms), and a band keeps the staging memory small.
+    staging.resize(static_cast<size_t>(w) * 4 * BAND_ROWS);
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    for (int y = 0; y < h; y += BAND_ROWS) {
+        const int n = h - y < BAND_ROWS ? h - y : BAND_ROWS;
+        glReadPixels(0, y, w, n, GL_RGBA, GL_UNSIGNED_BYTE, staging.data());
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, w, n, GL_RGBA, GL_UNSIGNED_BYTE, staging.data());
+    }
+    glPopClientAttrib();
     glBindTexture(GL_TEXTURE_2D, 0);
     return glGetError() == GL_NO_ERROR;
 }
@@ -78,4 +96,5 @@ void ViewStore::Release() {
         textures[i] = 0;
         widths[i] = heights[i] = 0;
     }
+    std::vector<unsigned char>().swap(staging);
 }

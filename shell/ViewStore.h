@@ -3,6 +3,8 @@
 // instead of drawn again.
 #pragma once
 
+#include <vector>
+
 class ViewStore {
 public:
     static const int SLOTS = 2;
@@ -17,11 +19,13 @@ public:
     // Puts slot `slot`'s picture back where it was taken, texel for pixel,
     // with every other state of the drawing as it was.
     void PutBack(int slot) const;
-    // Frees every slot's texture (needs the OpenGL context).
+    // Frees every slot's texture (needs the OpenGL context) and the staging rows.
     void Release();
 
 private:
+    static const int BAND_ROWS = 32;
     unsigned textures[SLOTS] = {0, 0};
     int widths[SLOTS] = {0, 0};
     int heights[SLOTS] = {0, 0};
+    std::vector<unsigned char> staging;  // one band of rows on its way into a texture
 };

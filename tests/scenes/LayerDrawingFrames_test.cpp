@@ -112,7 +112,7 @@ protected:
     int heldLife_ = 0;
 };
 
-// Each menu's picture is kept after its first turn and put back in the next.
+// Each menu's picture is kept in its second turn and put back in the next.
 TEST_F(LayerFrames, TheTitleAtTurnsOfItsLightFade) {
     Title title;
     ASSERT_EQ(title.Init(W, H, false, true), 0);
@@ -129,9 +129,9 @@ TEST_F(LayerFrames, TheTitleAtTurnsOfItsLightFade) {
         ExpectSameBothWays("light " + std::to_string(c.alpha) + (c.continueAvailable ? ", continue" : "") +
                                (c.spMode ? ", special" : ""),
                            [&] {
-                               // The fast way draws the turn twice: the second time the
-                               // picture is put back from the first.
-                               for (int i = PlainDrawing() ? 1 : 0; i < 2; i++) {
+                               // The fast way draws the turn three times: the third time the
+                               // picture is put back from the second.
+                               for (int i = PlainDrawing() ? 2 : 0; i < 3; i++) {
                                    TitleProbe::SetLight(title, c.alpha, c.rising, c.continueAvailable, c.spMode);
                                    ASSERT_EQ(title.Action(SCENE_TITLE), SCENE_TITLE);
                                }
