@@ -28,4 +28,9 @@ void OpenClosedStandardDescriptors() {
     }
 }
 
-void KeepFreedMemoryForReuse() { mallopt(M_TRIM_THRESHOLD, static_cast<int>(KEPT_FREE_HEAP)); }
+void KeepFreedMemoryForReuse() {
+    // Up to this much memory freed at the top of the heap is kept for the
+    // next allocations instead of going back to the system.
+    const int keptFreeHeap = 64 << 20;
+    mallopt(M_TRIM_THRESHOLD, keptFreeHeap);
+}

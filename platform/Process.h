@@ -2,14 +2,10 @@
 // its executable lies, and standard descriptors that always lead somewhere.
 #pragma once
 
-#include <cstddef>
 #include <string>
 
-// Up to this much memory freed at the top of the heap is kept for the next
-// allocations instead of going back to the system.
-constexpr size_t KEPT_FREE_HEAP = 64u << 20;
-
-// Keeps memory the program frees for its next allocations. The renderer
+// Keeps memory the program frees for its next allocations (up to 64 MiB
+// freed at the top of the heap). The renderer
 // builds each frame in a few megabytes it frees when the frame is done; given
 // back to the system every turn, those pages came back through page faults
 // in the next one, at times twice the cost of drawing the frame.

@@ -828,10 +828,15 @@ void GameMain::DrawViewItself() {
     glEnable(GL_NORMALIZE);
     enemy->Draw();
     for (Bullet* shot : shots) shot->Draw();
+    LeaveViewState();
+    glPopMatrix();
+}
+
+void GameMain::LeaveViewState() {
+    glEnable(GL_NORMALIZE);
     glEnable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
-    glPopMatrix();
 }
 
 void GameMain::DrawView() {
@@ -856,11 +861,7 @@ void GameMain::DrawView() {
         if (viewKept[i]) {
             views.PutBack(i);
             viewsPutBack++;
-            // The state the drawn view leaves behind.
-            glEnable(GL_NORMALIZE);
-            glEnable(GL_CULL_FACE);
-            glDisable(GL_DEPTH_TEST);
-            glDisable(GL_LIGHTING);
+            LeaveViewState();
             return;
         }
         seen = i;

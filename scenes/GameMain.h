@@ -92,6 +92,7 @@ private:
     // that would come out the same.
     void DrawView();
     void DrawViewItself();
+    void LeaveViewState();  // the state a view leaves, drawn or put back
     void ForgetViews();
     void ClearHudRows();
     void UploadHud();
