@@ -1,7 +1,9 @@
 // The game keeps its own pace of a turn every 17 ms (58.8 a second) on the
 // real program under Xvfb, with "vsync" and without, whether the display
 // refuses swap control (as Xvfb does) or grants it at 60, 120 or 144 Hz (the
-// seam makes each swap wait for the refresh of such a display).
+// seam makes each swap wait for the refresh of such a display). On a display
+// slower than the turn (50 or 30 Hz) with "vsync", each swap waits longer
+// than a turn and the pace is the display's, as the README says.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,6 +20,11 @@ struct PaceCase {
     const char* name;
     bool vsync;
     int refreshHz;  // 0: the swap does not wait
+    // The turns a second expected. A busy machine only slows the turns (a
+    // turn that overruns by more than a turn is not made up), but never to
+    // the half that waiting for every other refresh would give.
+    double atMost;
+    double above;
 };
 
 class TurnPace : public testing::TestWithParam<PaceCase> {};
@@ -32,7 +39,7 @@ bool ReadClock(SeamRun& run, size_t* from, long* turn, long* ms) {
     return std::sscanf(line.c_str(), "%ld clock %ld", turn, ms) == 2;
 }
 
-TEST_P(TurnPace, TheTitleTurnsFiftyEightTimesASecond) {
+TEST_P(TurnPace, TheTitleTurnsAtTheGamesPaceOrASlowerDisplays) {
     const PaceCase& c = GetParam();
     SeamRun run;
     std::map<std::string, std::string> env;
@@ -54,23 +61,24 @@ TEST_P(TurnPace, TheTitleTurnsFiftyEightTimesASecond) {
     const double perSecond = (turn1 - turn0) * 1000.0 / static_cast<double>(ms1 - ms0);
     RecordProperty("turns_per_second", std::to_string(perSecond));
     std::printf("%s: %.2f turns a second\n", c.name, perSecond);
-    // 1000 / 17 = 58.8: a pace that followed a display of 60 Hz or more
-    // would show above 59.4. A busy machine only slows the turns (a turn
-    // that overruns by more than a turn is not made up), but never to the
-    // half that waiting for every other 60 Hz refresh would give.
-    EXPECT_LE(perSecond, 59.4);
-    EXPECT_GT(perSecond, 31.0);
+    EXPECT_LE(perSecond, c.atMost);
+    EXPECT_GT(perSecond, c.above);
 
     ASSERT_TRUE(run.Key("Escape"));
     EXPECT_EQ(run.Wait(20s), 0);
 }
 
+// 1000 / 17 = 58.8: a pace that followed a display of 60 Hz or more would
+// show above 59.4; one kept at 58.8 on a slower display would show above
+// its refresh.
 const PaceCase kPaces[] = {
-    {"without_vsync", false, 0},
-    {"vsync_swap_control_refused", true, 0},
-    {"vsync_granted_at_60_Hz", true, 60},
-    {"vsync_granted_at_120_Hz", true, 120},
-    {"vsync_granted_at_144_Hz", true, 144},
+    {"without_vsync", false, 0, 59.4, 31.0},
+    {"vsync_swap_control_refused", true, 0, 59.4, 31.0},
+    {"vsync_granted_at_60_Hz", true, 60, 59.4, 31.0},
+    {"vsync_granted_at_120_Hz", true, 120, 59.4, 31.0},
+    {"vsync_granted_at_144_Hz", true, 144, 59.4, 31.0},
+    {"vsync_granted_at_50_Hz", true, 50, 50.5, 26.0},
+    {"vsync_granted_at_30_Hz", true, 30, 30.5, 16.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Program, TurnPace, testing::ValuesIn(kPaces),
