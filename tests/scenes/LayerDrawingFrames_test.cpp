@@ -40,6 +40,13 @@ std::vector<unsigned char> FrontBuffer() {
     return pixels;
 }
 
+// A failed assertion leaves the scene's test early: its sounds and music
+// are let go all the same, for the tests after it.
+struct FinalizedAtEnd {
+    GameMain& g;
+    ~FinalizedAtEnd() { g.Finalize(); }
+};
+
 class LayerFrames : public SceneWindow {
 protected:
     void TearDown() override {
@@ -168,6 +175,7 @@ TEST_F(LayerFrames, TheTitleAtEveryStrengthOfItsLight) {
 TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
+    const FinalizedAtEnd end{g};
     ASSERT_EQ(g.Init(W, H, 1, true, 0, 0), 0);
     PlayState& s = GameMainProbe::State(g);
     ASSERT_EQ(Turn(g), SCENE_PLAY);
@@ -246,6 +254,7 @@ TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {
 TEST_F(LayerFrames, KeptViewsWhilePausedAndOnTheStairs) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
+    const FinalizedAtEnd end{g};
     ASSERT_EQ(g.Init(W, H, 1, true, 0, 0), 0);
     PlayState& s = GameMainProbe::State(g);
     ASSERT_EQ(Turn(g), SCENE_PLAY);
@@ -334,6 +343,7 @@ TEST_F(LayerFrames, KeptViewsWhilePausedAndOnTheStairs) {
 TEST_F(LayerFrames, EveryAlphaOfEachPaint) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
+    const FinalizedAtEnd end{g};
     ASSERT_EQ(g.Init(W, H, 1, false, 0, 0), 0);
     ASSERT_EQ(Turn(g), SCENE_PLAY);
     // Paint's arguments without the alpha: black (the fades), red (the
@@ -361,6 +371,7 @@ TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
     for (const int floor : {20, 30}) {
         SCOPED_TRACE(floor);
         GameMain g;
+        const FinalizedAtEnd end{g};
         ASSERT_EQ(g.Init(W, H, floor - 1, false, 0, 0), 0);
         PlayState& s = GameMainProbe::State(g);
         ASSERT_TRUE(GameMainProbe::PlaceOnStairs(g));
@@ -402,6 +413,7 @@ TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
 TEST_F(LayerFrames, AnItemInSightTurnsUnderEveryPaintAsWhenDrawn) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
+    const FinalizedAtEnd end{g};
     ASSERT_EQ(g.Init(W, H, 1, false, 0, 0), 0);
     PlayState& s = GameMainProbe::State(g);
     ASSERT_EQ(Turn(g), SCENE_PLAY);
