@@ -6,7 +6,7 @@
 // Add(floor + 5, floor) ... turns ... Clear, and Finalize at the end. Each turn
 // it calls ImpacttoPlayer (items, contact, enemy bullets, the sound step),
 // Action (revivals, behaviours, wall push-out, enemy bullets), ImpactfromPlayer
-// for each flying player shot, and Draw.
+// for each flying player shot, Draw and TurnItems.
 //
 // Enemy kinds (EnemyData::type): 0 boosy, 1 poosy, 2 doosy, 3 zoosy, 10 the
 // big boosy of floor 10, 11 the big doosy of floor 20, 20 the final boss's
@@ -127,6 +127,10 @@ public:
     // One turn of every enemy and enemy bullet. Always 0.
     int Action(float eye[3]);
     void Draw();
+    // The items Draw shows turn by a degree, and age toward going (see
+    // ImpacttoPlayer): once a turn, after its drawing, so that a turn whose
+    // drawing is skipped leaves them as a drawn one does.
+    void TurnItems();
     // What Draw draws the enemies from, for telling whether it would draw
     // the same as before: false when there is an enemy bullet to draw (not
     // described); else each entry it would draw, its address and every

@@ -159,8 +159,13 @@ void Enemy::Draw() {
             glRotatef(30, 1, 0, 0);
             glScalef(0.25f, 0.25f, 0.25f);
             itemModels[e->itemKind == ITEM_MEAT ? 0 : 1]->Draw();
-            e->itemSpin += 1.0f;
         }
         glPopMatrix();
+    }
+}
+
+void Enemy::TurnItems() {
+    for (EnemyData* e : enemies) {
+        if (Shown(e) && e->hasItem && (e->itemKind == ITEM_MEAT || e->itemKind == ITEM_SP_BULLET)) e->itemSpin += 1.0f;
     }
 }

@@ -149,6 +149,7 @@ int GameMain::Init(int w, int h, int requested) {
     overlay.Upload();
     hudRows.assign(static_cast<size_t>(h), 0);
     hudKeyValid = false;
+    displayed = state;
     overlayShown = false;
     for (int& c : paint) c = 0;
     composedPaint = 0;
@@ -280,6 +281,7 @@ void GameMain::Finalize() {
     hud.Finalize();
     overlay.Finalize();
     plainOverlay.Finalize();
+    plainHud.Finalize();
     ForgetViews();
     for (SDL_Surface*& icon : roundIcons) FreeSceneImage(&icon);
     FreeFont(&floorFont);
@@ -404,27 +406,30 @@ int GameMain::Action(int current, const PlayInput& input) {
     // 9. The head-up display, composed before the life step: it lags a turn.
     // A display that would come out as last turn's is left as it is, in the
     // work surface and in the texture.
+    displayed = state;
     const HudKey key = CurrentHudKey();
-    if (PlainDrawing() || !hudKeyValid || !(key == hudKey)) {
-        ComposeHud();
+    if (!hudKeyValid || !(key == hudKey)) {
+        ClearHudRows();
+        ComposeHud(state, hud.getSurface());
         hudKey = key;
         hudKeyValid = true;
     } else {
         hudRuns.clear();
-        if (state.floorDisp > 0) state.floorDisp -= 1;
     }
+    if (state.floorDisp > 0) state.floorDisp -= 1;
 
     // 10. Life.
     ApplyLifePaint(LifeStep(state, damage, &flashDamage, &fx));
     Apply(fx);
 
-    // 11. Upload, countdown, music loop, drawing, result.
+    // 11. Upload, countdown, music loop, drawing, the items' turn, result.
     UploadHud();
     EndCountdown(state, &fx);
     Apply(fx);
     const bool deathSilence = state.flags == FLAG_DEAD && state.timer <= 80;
     if (!deathSilence && state.bgmHold == 0 && MusicIdle()) VBMP3Wrap::vbmp3_play();
     Draw();
+    enemy->TurnItems();
     // The end of the death fade wins over the ending; a quit request of this
     // turn wins over both.
     if (state.life < 0 && next != SCENE_QUIT) next = SCENE_TITLE;
@@ -677,18 +682,15 @@ void GameMain::UploadHud() {
     for (const auto& run : hudRuns) hud.UploadRows(run.first, run.second);
 }
 
-void GameMain::ComposeHud() {
-    SDL_Surface* work = hud.getSurface();
-    const int w = state.screenW, h = state.screenH;
-    ClearHudRows();
-
-    SDL_Surface* centre = state.paused ? pauseImg : sight;
+void GameMain::ComposeHud(const PlayState& s, SDL_Surface* work) const {
+    const int w = s.screenW, h = s.screenH;
+    SDL_Surface* centre = s.paused ? pauseImg : sight;
     SDL_Rect at = {static_cast<Sint16>((w - centre->w) / 2), static_cast<Sint16>((h - centre->h) / 2), 0, 0};
     SDL_AlphaTestBlitSurface(centre, nullptr, work, &at);
 
-    if (state.life > 0) {
-        const LifeColour colour = LifeBarColour(state.life);
-        SDL_Rect bar = {77, 40, static_cast<Uint16>(state.life), 24};
+    if (s.life > 0) {
+        const LifeColour colour = LifeBarColour(s.life);
+        SDL_Rect bar = {77, 40, static_cast<Uint16>(s.life), 24};
         SDL_FillRect(work, &bar, SDL_MapRGBA(work->format, 255, 0, static_cast<Uint8>(colour.g),
                                              static_cast<Uint8>(colour.r)));
     }
@@ -696,27 +698,26 @@ void GameMain::ComposeHud() {
     SDL_AlphaTestBlitSurface(gauge, nullptr, work, &at);
 
     const int w0 = roundIcons[0]->w;
-    for (int i = 0; i < state.capacity; i++) {
+    for (int i = 0; i < s.capacity; i++) {
         at = {static_cast<Sint16>(w - (i + 1) * w0), 0, 0, 0};
-        SDL_UpperBlit(roundIcons[MagazineIcon(i, state.ammo, state.weapon)], nullptr, work, &at);
+        SDL_UpperBlit(roundIcons[MagazineIcon(i, s.ammo, s.weapon)], nullptr, work, &at);
     }
 
     int widths[FONT_GLYPHS];
-    if (state.floorDisp > 0) {
-        const int alpha = FloorNumberAlpha(state.floorDisp);
+    if (s.floorDisp > 0) {
+        const int alpha = FloorNumberAlpha(s.floorDisp);
         for (int i = 0; i < FONT_GLYPHS; i++) widths[i] = GlyphWidth(floorFont, i);
         const Sint16 y = static_cast<Sint16>(h - floorFont[GLYPH_F]->h);
-        for (const GlyphPlace& g : FloorNumberLayout(state.floor, widths, w)) {
+        for (const GlyphPlace& g : FloorNumberLayout(s.floor, widths, w)) {
             if (floorFont[g.glyph] == nullptr) continue;
             at = {static_cast<Sint16>(g.x), y, 0, 0};
             SDL_AlphaBlendBlitSurface(floorFont[g.glyph], nullptr, alpha, work, &at);
         }
-        state.floorDisp -= 1;
     }
 
     for (int i = 0; i < FONT_GLYPHS; i++) widths[i] = GlyphWidth(stockFont, i);
     const int digitH = stockFont[0] != nullptr ? stockFont[0]->h : NUM_YSIZE;
-    for (const GlyphPlace& g : StockLayout(state.stock, widths)) {
+    for (const GlyphPlace& g : StockLayout(s.stock, widths)) {
         if (stockFont[g.glyph] == nullptr) continue;
         at = {static_cast<Sint16>(g.x), static_cast<Sint16>(h - digitH), 0, 0};
         SDL_UpperBlit(stockFont[g.glyph], nullptr, work, &at);
@@ -792,7 +793,9 @@ void GameMain::Draw() {
     // under it would not change a pixel.
     const bool covered = overlayShown && paint[0] == 255 && !PlainDrawing();
     if (!covered) DrawViewAndDisplay();
-    if (overlayShown) {
+    // The plain way draws the paint whatever it is: a transparent one
+    // changes no pixel.
+    if (overlayShown || PlainDrawing()) {
         glEnable(GL_BLEND);
         ComposePaint();
         PaintLayer().DrawQuad(-0.4f, -0.3f, 0.4f, 0.3f, -BoardZ + 0.00001f, PaintAlpha());
@@ -883,5 +886,21 @@ void GameMain::DrawViewAndDisplay() {
 
     // The two 2D layers just in front of the eye; the overlay over the display.
     glEnable(GL_BLEND);
+    if (PlainDrawing()) {
+        DrawPlainHud();
+        return;
+    }
     hud.DrawQuad(-0.38f, -0.288f, 0.38f, 0.288f, -BoardZ);
+}
+
+void GameMain::DrawPlainHud() {
+    // Composed afresh, whole, from the state the display shows, in a layer
+    // of its own: nothing the fast way kept (its key, its rows, its surface
+    // and texture) goes into the picture.
+    if (plainHud.getSurface() == nullptr && plainHud.Init(state.screenW, state.screenH) != 0) return;
+    SDL_Surface* work = plainHud.getSurface();
+    SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 0, 0, 0, 0));
+    ComposeHud(displayed, work);
+    plainHud.Upload();
+    plainHud.DrawQuad(-0.38f, -0.288f, 0.38f, 0.288f, -BoardZ);
 }

@@ -7,7 +7,8 @@
 // PlayState in this order: input, knock-back, walking, doors, stairs and
 // the floor change, the visible cells with contact, items, enemies and
 // shots, the boss introduction, the boss defeat, the head-up display, life,
-// then the upload, the countdown, the music loop and the drawing.
+// then the upload, the countdown, the music loop, the drawing and the
+// items' turn.
 #pragma once
 
 #include <list>
@@ -67,7 +68,11 @@ private:
     int BossIntroduction();        // 0 or -1
     int BossDefeat(int* next);     // 0 or -1
     void MoveShots();
-    void ComposeHud();
+    // Composes the display of `s` onto `work` (whose rows it covers are
+    // transparent).
+    void ComposeHud(const PlayState& s, SDL_Surface* work) const;
+    // The plain way's display (see shell/PlainDrawing.h).
+    void DrawPlainHud();
     // Everything the display is composed from: equal keys, equal displays.
     struct HudKey {
         bool paused = false;
@@ -112,6 +117,7 @@ private:
 
     int initialized;
     PlayState state;
+    PlayState displayed;  // the state as the turn's display was composed from it
     Enemy* enemy;
     VBMP3Wrap* music;
     OverlayLayer hud;      // the head-up display, composed in software each turn
@@ -122,6 +128,7 @@ private:
     static const int PAINT_TEXELS_W = 16, PAINT_TEXELS_H = 12;
     OverlayLayer overlay;
     OverlayLayer plainOverlay;
+    OverlayLayer plainHud;  // the plain way's display, made on first use
     OverlayLayer& PaintLayer();
     SDL_Surface* roundIcons[3];            // normal, special, empty slot
     std::vector<SDL_Surface*> floorFont;   // 0..9, B, F; null for a missing digit

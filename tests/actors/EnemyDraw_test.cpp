@@ -179,15 +179,21 @@ TEST_F(EnemyDrawTest, EnemyUnseenOrParkedDrawsNothingAndItsItemDoesNotAge) {
     EXPECT_GT(item.polygons, 20);
     EXPECT_NEAR((item.lo[1] + item.hi[1]) / 2, -0.2f, 0.15f);
     EXPECT_LT(item.hi[1] - item.lo[1], 0.6f);
+    // Drawing leaves it as it was (a drawing may be skipped or repeated);
+    // the turn after its drawing turns it.
+    EXPECT_FLOAT_EQ(hidden->itemSpin, 10.0f);
+    set.TurnItems();
     EXPECT_FLOAT_EQ(hidden->itemSpin, 11.0f);
 
     hidden->inactive = true;
     EXPECT_EQ(Feedback(4, -1).polygons, 0);
+    set.TurnItems();
     EXPECT_FLOAT_EQ(hidden->itemSpin, 11.0f);
 
     hidden->inactive = false;
     float away[3] = {400, 0, -400};
     t.floor.SetDrawArea(away, 0);
     EXPECT_EQ(Feedback(4, -1).polygons, 0);
+    set.TurnItems();
     EXPECT_FLOAT_EQ(hidden->itemSpin, 11.0f);
 }

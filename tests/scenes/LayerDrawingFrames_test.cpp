@@ -4,8 +4,13 @@
 // the floor without the alpha test that drops none of its texels and with
 // fewer material changes) are byte for byte the frames of the plain way (see
 // shell/PlainDrawing.h): the same state drawn both ways in one window, the
-// whole 800 x 600 buffer read back after each swap.
+// whole 800 x 600 buffer read back after each swap. The plain way composes
+// and draws everything afresh from the game's state, so a fast frame put
+// back or left from a key that misses something the picture shows differs
+// from it: each thing a kept view or the kept display is keyed on changes
+// alone in some case below.
 #include <cmath>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,13 @@ std::vector<unsigned char> FrontBuffer() {
     glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
 }
+
+// A failed assertion leaves the scene's test early: its sounds and music
+// are let go all the same, for the tests after it.
+struct FinalizedAtEnd {
+    GameMain& g;
+    ~FinalizedAtEnd() { g.Finalize(); }
+};
 
 class LayerFrames : public SceneWindow {
 protected:
@@ -72,16 +84,10 @@ protected:
     }
 
     // The play scene's last turn drawn again both ways: the fast frame from
-    // the textures as the turn left them, the plain one from the whole
-    // work surfaces.
+    // what the fast way keeps (views, the display's and the paint's textures
+    // as the turns left them), the plain one composed and drawn afresh.
     void ExpectPlayFrame(GameMain& g, const std::string& frame, bool black = false) {
-        ExpectSameBothWays(
-            frame,
-            [&] {
-                if (PlainDrawing()) GameMainProbe::UploadLayers(g);
-                GameMainProbe::Draw(g);
-            },
-            black);
+        ExpectSameBothWays(frame, [&] { GameMainProbe::Draw(g); }, black);
     }
 
     // With `heldLife_` set, the floor's enemies cannot end a scripted run
@@ -169,10 +175,34 @@ TEST_F(LayerFrames, TheTitleAtEveryStrengthOfItsLight) {
 TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
+    const FinalizedAtEnd end{g};
     ASSERT_EQ(g.Init(W, H, 1, true, 0, 0), 0);
     PlayState& s = GameMainProbe::State(g);
     ASSERT_EQ(Turn(g), SCENE_PLAY);
     ExpectPlayFrame(g, "the first play frame: sight, life, magazine, stock, floor number");
+    // Each thing the display shows changed alone between two turns, the
+    // floor number still at full strength.
+    const struct {
+        const char* what;
+        void (*change)(PlayState&);
+    } changes[] = {
+        {"a shorter life bar", [](PlayState& st) { st.life = 200; }},
+        {"a round fired", [](PlayState& st) { st.ammo -= 1; }},
+        {"a smaller magazine", [](PlayState& st) { st.capacity -= 2; }},
+        {"the special weapon", [](PlayState& st) { st.weapon = 1; }},
+        {"a smaller stock", [](PlayState& st) { st.stock = 25; }},
+        {"another floor's number", [](PlayState& st) { st.floor = 2; }},
+        {"the first floor's number again", [](PlayState& st) { st.floor = 1; }},
+        {"paused", [](PlayState& st) { st.paused = 1; }},
+        {"resumed", [](PlayState& st) { st.paused = 0; }},
+    };
+    for (const auto& c : changes) {
+        c.change(s);
+        heldLife_ = s.life;
+        ASSERT_EQ(Turn(g), SCENE_PLAY);
+        ASSERT_GE(s.floorDisp, gamemain_const::FLOOR_FADE_STAT) << c.what;
+        ExpectPlayFrame(g, c.what);
+    }
     s.ammo = 2;  // empty slots beside full ones
     s.life = 60;
     heldLife_ = 60;
@@ -213,17 +243,18 @@ TEST_F(LayerFrames, ThePlayViewWithEveryHeadUpDisplayElementAndEachPaint) {
     while (s.timer > 70) ASSERT_EQ(Turn(g), SCENE_PLAY);
     ExpectPlayFrame(g, "the death fade opaque");
     g.Finalize();
-    EXPECT_EQ(frames_, 10);
+    EXPECT_EQ(frames_, 10 + static_cast<int>(sizeof changes / sizeof changes[0]));
 }
 
 // Paused, and on the stairs, with nothing that moves in sight, a view drawn
 // twice is kept and put back in the turns after instead of drawn: the frames
 // must be the bytes the drawing gives, at both of the stairs' body heights,
-// with an enemy in sight too; a camera turned by half a degree, or an enemy
-// posed otherwise, is drawn afresh.
+// with an enemy in sight too; a camera moved or turned a little, the grid
+// of cells seen otherwise, or an enemy posed otherwise, is drawn afresh.
 TEST_F(LayerFrames, KeptViewsWhilePausedAndOnTheStairs) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
+    const FinalizedAtEnd end{g};
     ASSERT_EQ(g.Init(W, H, 1, true, 0, 0), 0);
     PlayState& s = GameMainProbe::State(g);
     ASSERT_EQ(Turn(g), SCENE_PLAY);
@@ -243,13 +274,39 @@ TEST_F(LayerFrames, KeptViewsWhilePausedAndOnTheStairs) {
 
     Turns(g, 40);  // the body has come down onto the floor
     s.paused = true;
-    // The body's height goes back and forth between two values as it stands:
-    // each view drawn, drawn again and kept, then put back.
-    Turns(g, 5);
-    EXPECT_GT(GameMainProbe::ViewsPutBack(g), 0u);
-    expectFrame("paused, from a kept view", true);
-    s.yaw += 0.5f;
-    expectFrame("paused, turned by half a degree", false);
+    // Each thing a view is drawn from changed alone, from a kept view; only
+    // the last changes the grid of cells seen.
+    const struct {
+        const char* what;
+        void (*change)(GameMain&);
+        bool cells;
+    } changes[] = {
+        {"moved a hundredth across", [](GameMain& gm) { GameMainProbe::State(gm).pos[0] += 0.01f; }, false},
+        {"a hundredth higher", [](GameMain& gm) { GameMainProbe::State(gm).pos[1] += 0.01f; }, false},
+        {"moved a hundredth along", [](GameMain& gm) { GameMainProbe::State(gm).pos[2] -= 0.01f; }, false},
+        {"turned by half a degree", [](GameMain& gm) { GameMainProbe::State(gm).yaw += 0.5f; }, false},
+        {"looking down by half a degree", [](GameMain& gm) { GameMainProbe::State(gm).pitch += 0.5f; }, false},
+        // The grid worked out from outside the map: no cell is seen.
+        {"the cells seen from elsewhere",
+         [](GameMain& gm) {
+             float outside[3] = {-400, 0, 400};
+             GameMainProbe::Floor(gm).SetDrawArea(outside, 0);
+         },
+         true},
+    };
+    for (const auto& c : changes) {
+        // The body's height goes back and forth between two values as it
+        // stands: each view drawn, drawn again and kept, then put back.
+        Turns(g, 5);
+        expectFrame(std::string("paused, from a kept view, before ") + c.what, true);
+        std::vector<int> cells;
+        GameMainProbe::Floor(g).VisibleCells(&cells);
+        c.change(g);
+        expectFrame(std::string("paused, ") + c.what, false);
+        std::vector<int> after;
+        GameMainProbe::Floor(g).VisibleCells(&after);
+        EXPECT_EQ(cells != after, c.cells) << c.what;
+    }
     // An enemy a step in front of the eye: frozen with the world, its view
     // is kept too; posed otherwise, it is drawn afresh.
     EnemyData* shown = all.front();
@@ -277,7 +334,7 @@ TEST_F(LayerFrames, KeptViewsWhilePausedAndOnTheStairs) {
     Turns(g, 40);
     expectFrame("the stairs fade further on", true);
     g.Finalize();
-    EXPECT_EQ(frames_, 7);
+    EXPECT_EQ(frames_, 5 + 2 * static_cast<int>(sizeof changes / sizeof changes[0]));
 }
 
 // The fast way fills the overlay with a paint's colour opaque and scales it
@@ -286,6 +343,7 @@ TEST_F(LayerFrames, KeptViewsWhilePausedAndOnTheStairs) {
 TEST_F(LayerFrames, EveryAlphaOfEachPaint) {
     murlo_test::RecordingVBMP3 player;
     GameMain g;
+    const FinalizedAtEnd end{g};
     ASSERT_EQ(g.Init(W, H, 1, false, 0, 0), 0);
     ASSERT_EQ(Turn(g), SCENE_PLAY);
     // Paint's arguments without the alpha: black (the fades), red (the
@@ -305,38 +363,104 @@ TEST_F(LayerFrames, EveryAlphaOfEachPaint) {
     EXPECT_EQ(frames_, 3 * 255);
 }
 
+// Each boss floor's opening lines, one caption after another in the same
+// place, and the caption gone as the fight begins; the last boss's white
+// flash.
 TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
     murlo_test::RecordingVBMP3 player;
-    GameMain g;
-    ASSERT_EQ(g.Init(W, H, 29, false, 0, 0), 0);
-    PlayState& s = GameMainProbe::State(g);
-    ASSERT_TRUE(GameMainProbe::PlaceOnStairs(g));
-    ASSERT_TRUE(DownFrom(g, 29));
-    ASSERT_EQ(GameMainProbe::Enemies(g).StateBoss(), 1);
-    ASSERT_TRUE(GameMainProbe::PlaceAtDoor(g));
-    ASSERT_EQ(Turn(g), SCENE_PLAY);
-    ASSERT_EQ(s.bossDoorLocked, 1);
-    Turns(g, 50);
-    ASSERT_NE(GameMainProbe::BossText(g), nullptr);
-    ExpectPlayFrame(g, "the boss's caption");
-    player.SetState(0);
-    for (int i = 0; i < 10 && s.frozen != 0; i++) {
+    for (const int floor : {20, 30}) {
+        SCOPED_TRACE(floor);
+        GameMain g;
+        const FinalizedAtEnd end{g};
+        ASSERT_EQ(g.Init(W, H, floor - 1, false, 0, 0), 0);
+        PlayState& s = GameMainProbe::State(g);
+        ASSERT_TRUE(GameMainProbe::PlaceOnStairs(g));
+        ASSERT_TRUE(DownFrom(g, floor - 1));
+        ASSERT_EQ(GameMainProbe::Enemies(g).StateBoss(), 1);
+        ASSERT_TRUE(GameMainProbe::PlaceAtDoor(g));
         ASSERT_EQ(Turn(g), SCENE_PLAY);
-        player.SetState(0);
+        ASSERT_EQ(s.bossDoorLocked, 1);
+        Turns(g, 50);
+        ASSERT_NE(GameMainProbe::BossText(g), nullptr);
+        ExpectPlayFrame(g, "the boss's first line");
+        for (int i = 0; i < 10 && s.frozen != 0; i++) {
+            player.SetState(0);
+            ASSERT_EQ(Turn(g), SCENE_PLAY);
+            ExpectPlayFrame(g, s.frozen != 0 ? "the boss's line " + std::to_string(s.voiceCounter)
+                                             : std::string("the fight begun, no caption"));
+        }
+        ASSERT_EQ(s.frozen, 0) << "the fight begins";
+        ASSERT_EQ(GameMainProbe::BossText(g), nullptr);
+        if (floor == 30) {
+            ASSERT_TRUE(GameMainProbe::EndFight(g));
+            for (int i = 0; i < 50 && s.eventLock != 1; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
+            ASSERT_EQ(s.eventLock, 1) << "the collapse begins";
+            for (int i = 0; i < 200 && s.timer != 250; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
+            ExpectPlayFrame(g, "the white flash rising");
+            while (s.timer > 199) ASSERT_EQ(Turn(g), SCENE_PLAY);
+            ExpectPlayFrame(g, "the white flash opaque");
+            while (s.timer > 100) ASSERT_EQ(Turn(g), SCENE_PLAY);
+            ExpectPlayFrame(g, "the white flash fading");
+        }
+        g.Finalize();
     }
-    ASSERT_EQ(s.frozen, 0) << "the fight begins";
+    EXPECT_EQ(frames_, 3 + 2 + 3) << "two lines on floor 20, one on floor 30, each followed by the fight";
+}
 
-    ASSERT_TRUE(GameMainProbe::EndFight(g));
-    for (int i = 0; i < 50 && s.eventLock != 1; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
-    ASSERT_EQ(s.eventLock, 1) << "the collapse begins";
-    for (int i = 0; i < 200 && s.timer != 250; i++) ASSERT_EQ(Turn(g), SCENE_PLAY);
-    ExpectPlayFrame(g, "the white flash rising");
-    while (s.timer > 199) ASSERT_EQ(Turn(g), SCENE_PLAY);
-    ExpectPlayFrame(g, "the white flash opaque");
-    while (s.timer > 100) ASSERT_EQ(Turn(g), SCENE_PLAY);
-    ExpectPlayFrame(g, "the white flash fading");
+// An item lying in sight turns by a degree a turn (its age, see
+// Enemy::ImpacttoPlayer): a turn whose drawing is skipped under an opaque
+// paint turns it as a drawn one does, and drawing it again turns it no more.
+TEST_F(LayerFrames, AnItemInSightTurnsUnderEveryPaintAsWhenDrawn) {
+    murlo_test::RecordingVBMP3 player;
+    GameMain g;
+    const FinalizedAtEnd end{g};
+    ASSERT_EQ(g.Init(W, H, 1, false, 0, 0), 0);
+    PlayState& s = GameMainProbe::State(g);
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    heldLife_ = s.life;
+    Turns(g, 40);  // the body has come down onto the floor
+    std::list<EnemyData*>& all = EnemyProbe::Enemies(GameMainProbe::Enemies(g));
+    ASSERT_FALSE(all.empty());
+    for (EnemyData* e : all) e->inactive = true;
+    // Paused, nothing else moves: a meat a step and a half in front of the
+    // eye, its body out of sight under the floor.
+    s.paused = true;
+    EnemyData* dropper = all.front();
+    dropper->inactive = false;
+    dropper->pos[0] = s.pos[0] + 1.5f * std::sin(s.yaw * 3.14159265f / 180.0f);
+    dropper->pos[1] = -6.0f;
+    dropper->pos[2] = s.pos[2] - 1.5f * std::cos(s.yaw * 3.14159265f / 180.0f);
+    dropper->hasItem = true;
+    dropper->itemKind = MURLO_COMMON::ITEM_MEAT;
+    dropper->itemSpin = 0;
+    ASSERT_EQ(Turn(g), SCENE_PLAY);
+    // The item shows: turned otherwise, it is drawn otherwise.
+    GameMainProbe::Draw(g);
+    const std::vector<unsigned char> shown = FrontBuffer();
+    dropper->itemSpin += 45;
+    GameMainProbe::Draw(g);
+    dropper->itemSpin -= 45;
+    ASSERT_TRUE(FrontBuffer() != shown) << "the item is not in sight";
+
+    const struct {
+        const char* what;
+        int r, gr, b, a;
+    } paints[] = {{"no paint", 0, 0, 0, 0},
+                  {"a damage flash", 85, 0, 0, 255},
+                  {"opaque red", 255, 0, 0, 255},
+                  {"opaque black", 255, 0, 0, 0},
+                  {"opaque white", 255, 255, 255, 255},
+                  {"no paint again", 0, 0, 0, 0}};
+    const int turns = 5;
+    for (const auto& p : paints) {
+        GameMainProbe::Paint(g, p.r, p.gr, p.b, p.a);
+        const float before = dropper->itemSpin;
+        Turns(g, turns);
+        EXPECT_FLOAT_EQ(dropper->itemSpin - before, static_cast<float>(turns)) << p.what;
+        ExpectPlayFrame(g, std::string("the item after turns under ") + p.what, p.r == 255 && p.a == 0);
+        EXPECT_FLOAT_EQ(dropper->itemSpin - before, static_cast<float>(turns)) << p.what << ", drawn again";
+    }
     g.Finalize();
-    EXPECT_EQ(frames_, 4);
 }
 
 TEST_F(LayerFrames, TheEndingsPages) {

@@ -32,11 +32,6 @@ struct GameMainProbe {
     static void Paint(GameMain& g, int r, int gr, int b, int a) { g.Paint(r, gr, b, a); }
     // How many turns' views were put back from kept ones.
     static unsigned ViewsPutBack(GameMain& g) { return g.viewsPutBack; }
-    // Both layers' textures made again from their whole work surfaces.
-    static void UploadLayers(GameMain& g) {
-        g.hud.Upload();
-        g.PaintLayer().Upload();
-    }
 
     // The body at the centre of the floor's stair cell; false without one.
     static bool PlaceOnStairs(GameMain& g) {
