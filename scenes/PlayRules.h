@@ -157,7 +157,7 @@ enum PointerChange {
     POINTER_KEEP,
     POINTER_FREE,  // show it: play no longer takes mouse-look
     POINTER_HOLD,  // warp it to the centre, then hide it: mouse-look resumes
-    POINTER_HIDE,  // hide it again: play ends with it free, and left it hidden
+    POINTER_HIDE,  // hide it: play ends with it free, and leaves it as it found it
 };
 // At the end of each turn, with whether play goes on and whether it takes
 // mouse-look (the filter lets the mouse through). When looking resumes, the
