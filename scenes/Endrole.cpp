@@ -12,6 +12,7 @@
 #include "shell/MurloCommon.h"
 #include "shell/OverlayLayer.h"
 #include "shell/PngImage.h"
+#include "shell/SceneIds.h"
 
 namespace {
 
@@ -139,7 +140,9 @@ int Endrole::Action(int current) {
 
     int next = current;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    // A quit request ends the polling, as in play: it wins over every event
+    // after it, Esc and the last page's click included.
+    while (next != SCENE_QUIT && SDL_PollEvent(&event)) {
         switch (event.type) {
             case SDL_KEYDOWN:
                 // Nothing is composed or drawn on the way out.
@@ -163,8 +166,8 @@ int Endrole::Action(int current) {
         ComposeStaffPage();
     } else if (page == MaxPage) {
         ComposeResultPage();
-    } else {
-        next = 1;
+    } else if (next != SCENE_QUIT) {
+        next = SCENE_TITLE;  // past the result page, unless a quit came with the click
     }
 
     Draw();

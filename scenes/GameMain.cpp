@@ -95,6 +95,26 @@ void WarpToCentre(int w, int h) {
     SDL_WarpMouse(static_cast<Uint16>(static_cast<unsigned>(w) / 2), static_cast<Uint16>(static_cast<unsigned>(h) / 2));
 }
 
+// The warp comes before the cursor is hidden and the pointer grabbed: SDL
+// reads a hidden, grabbed pointer as relative motion, and then only reports
+// a warp without moving the pointer.
+void ChangePointer(PointerChange change, int w, int h) {
+    switch (change) {
+        case POINTER_HOLD:
+            WarpToCentre(w, h);
+            SDL_ShowCursor(SDL_DISABLE);
+            break;
+        case POINTER_FREE:
+            SDL_ShowCursor(SDL_ENABLE);
+            break;
+        case POINTER_HIDE:
+            SDL_ShowCursor(SDL_DISABLE);
+            break;
+        case POINTER_KEEP:
+            break;
+    }
+}
+
 }  // namespace
 
 GameMain::GameMain()
@@ -434,8 +454,11 @@ int GameMain::Action(int current, const PlayInput& input) {
     // turn wins over both.
     if (state.life < 0 && next != SCENE_QUIT) next = SCENE_TITLE;
     if (next != SCENE_PLAY) state.kills = AddToRunCount(state.kills, enemy->Clear());
-    // The mouse looks around whenever the filter lets it through.
-    UpdatePointerGrab(next == SCENE_PLAY && !InputFiltered(state, state.paused != 0));
+    // The mouse looks around whenever the filter lets it through; otherwise
+    // the pointer is the player's, shown and let go.
+    const bool looking = next == SCENE_PLAY && !InputFiltered(state, state.paused != 0);
+    ChangePointer(PointerStep(state, next == SCENE_PLAY, looking), state.screenW, state.screenH);
+    UpdatePointerGrab(looking);
     return next;
 }
 

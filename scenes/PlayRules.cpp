@@ -62,15 +62,12 @@ int ApplyInput(PlayState& s, const PlayInput& input, int current, PlayEffects* f
             break;
         }
         if (e.kind == INPUT_KEY_DOWN && e.code == KEY_Z) s.paused = !s.paused;
+        // Held input leaves the pointer where the player puts it.
         if (s.paused) {
-            fx->warp = true;
             s.forward = s.strafe = 0;
             continue;
         }
-        if (InputFiltered(s, false)) {
-            fx->warp = true;
-            continue;
-        }
+        if (InputFiltered(s, false)) continue;
         switch (e.kind) {
             case INPUT_KEY_DOWN:
                 switch (e.code) {
@@ -104,7 +101,27 @@ int ApplyInput(PlayState& s, const PlayInput& input, int current, PlayEffects* f
     return next;
 }
 
+PointerChange PointerStep(PlayState& s, bool playing, bool looking) {
+    if (!playing) {
+        // The scene after play finds the cursor as play found it.
+        if (!s.pointerFree) return POINTER_KEEP;
+        s.pointerFree = false;
+        return POINTER_HIDE;
+    }
+    if (looking != s.pointerFree) return POINTER_KEEP;  // held and looking, or free and not
+    s.pointerFree = !looking;
+    s.skipMotion = looking;
+    return looking ? POINTER_HOLD : POINTER_FREE;
+}
+
 void MouseLook(PlayState& s, const InputEvent& m, PlayEffects* fx) {
+    // Until the turn's end takes it back to the centre, the pointer of a
+    // pause just ended is still free: its reports are not looks.
+    if (s.pointerFree) return;
+    if (s.skipMotion) {
+        s.skipMotion = false;
+        return;
+    }
     // The report of the pointer's own move to the centre, and the first
     // report after the pointer entered (its x equals its motion), are not looks.
     if (m.x == s.screenW / 2 && m.y == s.screenH / 2) return;

@@ -104,6 +104,12 @@ struct PlayState {
     int stock = 0;
     int weapon = 0;          // 0 normal, 1 special
     int voiceCounter = 0;
+    // The pointer as the last turn left it: held (hidden, and put back at the
+    // centre after each look) while play takes mouse-look; free (shown, never
+    // warped) while it does not, so the player can take it to another window.
+    bool pointerFree = false;
+    // The next motion reports the pointer's warp back to the centre, not a look.
+    bool skipMotion = false;
 };
 
 // ---- Input: one value per turn ----
@@ -145,6 +151,19 @@ bool InputFiltered(const PlayState& s, bool paused);
 // Whether reading the turn's events ends after `event`: at Esc and at a
 // quit request, in every state.
 bool InputEnds(const InputEvent& event);
+
+// What the pointer does at the end of a turn (PointerStep).
+enum PointerChange {
+    POINTER_KEEP,
+    POINTER_FREE,  // show it: play no longer takes mouse-look
+    POINTER_HOLD,  // warp it to the centre, then hide it: mouse-look resumes
+    POINTER_HIDE,  // hide it: play ends with it free, and leaves it as it found it
+};
+// At the end of each turn, with whether play goes on and whether it takes
+// mouse-look (the filter lets the mouse through). When looking resumes, the
+// first motion after the warp is no look (MouseLook), so the view does not
+// jump from wherever the free pointer was.
+PointerChange PointerStep(PlayState& s, bool playing, bool looking);
 
 // What a turn's rules ask the scene to do.
 struct PlayerShot {

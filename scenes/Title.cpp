@@ -12,6 +12,7 @@
 #include "shell/OverlayLayer.h"
 #include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
+#include "shell/SceneIds.h"
 #include "shell/SoundEffects.h"
 
 namespace {
@@ -152,6 +153,8 @@ int Title::PollEvents(int next, bool* quit) {
                 break;
             default:
                 next = MURLO_COMMON::defaultEvent(&event, next);
+                // A quit request wins over every event after it, as in play.
+                if (next == SCENE_QUIT) return next;
                 break;
         }
     }

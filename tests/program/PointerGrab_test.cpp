@@ -138,4 +138,92 @@ TEST(PointerGrab, HeldWhilePlayLooksAroundAndLetGoEverywhereElse) {
     EXPECT_EQ(run.Wait(20s), 0);
 }
 
+// X input that leaves the pointer where it is: the pointer put at (x, y) of
+// the window (outside it past its size), moved on by (dx, dy) in `steps`
+// motions as a hand moves a mouse, and a key for the window under it.
+bool PointerTo(SeamRun& run, int x, int y) {
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"xdotool", "mousemove", "--window", run.WindowId(), std::to_string(x), std::to_string(y)};
+    return murlo_test::RunCommand(options, 20s) == 0;
+}
+bool PointerSteps(SeamRun& run, int dx, int dy, int steps) {
+    for (int i = 0; i < steps; i++) {
+        if (!run.MovePointer(dx, dy) || run.Mark().empty()) return false;
+    }
+    return true;
+}
+bool KeyWherePointerIs(const std::string& key) {
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"xdotool", "key", key};
+    return murlo_test::RunCommand(options, 20s) == 0;
+}
+
+// Two turns that both read the X input sent before.
+bool TwoTurns(SeamRun& run) {
+    std::this_thread::sleep_for(100ms);
+    return !run.Mark().empty() && !run.Mark().empty();
+}
+
+// While paused the pointer is shown and goes where the player takes it, out
+// of the window too; play resumed, it is hidden and back at the centre, and
+// the view does not turn until the mouse moves again.
+TEST(PointerGrab, FreeAndShownWhilePausedAndBackAtTheCentreWithoutAJumpOnResuming) {
+    SeamRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_NE(run.WaitLog("title init 0", 30s), "");
+    ASSERT_NE(run.Mark(), "");
+    ASSERT_TRUE(run.Click(100, 550));
+    ASSERT_NE(run.WaitLog("play init 0 floor 1", 20s), "");
+    ASSERT_TRUE(run.Command("guard"));
+    ASSERT_TRUE(run.AwaitState("filtered 0 grab 1"));
+    ASSERT_TRUE(TwoTurns(run));
+    EXPECT_FALSE(murlo_test::CursorShown()) << "looking around, the pointer is hidden";
+
+    ASSERT_TRUE(run.Key("z"));
+    ASSERT_TRUE(run.AwaitState("paused 1"));
+    murlo_test::PointerPlace place;
+    const struct {
+        int x, y;
+    } far[] = {{20, 20}, {780, 580}, {700, 100}, {60, 540}};
+    for (const auto& p : far) {
+        SCOPED_TRACE(testing::Message() << "the pointer taken to " << p.x << ", " << p.y);
+        ASSERT_TRUE(PointerTo(run, p.x, p.y));
+        ASSERT_TRUE(TwoTurns(run));
+        ASSERT_TRUE(murlo_test::PointerInWindow(run.WindowId(), &place));
+        EXPECT_EQ(place.x, p.x) << "the pointer is at " << place.x << ", " << place.y;
+        EXPECT_EQ(place.y, p.y);
+        EXPECT_TRUE(murlo_test::CursorShown());
+    }
+    // Out past the right edge, ten pixels a motion.
+    ASSERT_TRUE(PointerTo(run, 770, 300));
+    ASSERT_TRUE(PointerSteps(run, 10, 0, 6));
+    ASSERT_TRUE(TwoTurns(run));
+    ASSERT_TRUE(murlo_test::PointerInWindow(run.WindowId(), &place));
+    EXPECT_FALSE(place.inside) << "the pointer is at " << place.x << ", " << place.y;
+    EXPECT_EQ(place.x, 830);
+
+    // Back in at a far point, where z resumes play.
+    ASSERT_TRUE(PointerTo(run, 700, 500));
+    ASSERT_TRUE(TwoTurns(run));
+    const float before = Yaw(run);
+    ASSERT_GE(before, 0);
+    ASSERT_TRUE(KeyWherePointerIs("z"));
+    ASSERT_TRUE(run.AwaitState("paused 0"));
+    ASSERT_TRUE(run.AwaitState("grab 1"));
+    ASSERT_TRUE(TwoTurns(run));
+    ASSERT_TRUE(murlo_test::PointerInWindow(run.WindowId(), &place));
+    EXPECT_EQ(place.x, 400) << "the pointer is at " << place.x << ", " << place.y;
+    EXPECT_EQ(place.y, 300);
+    EXPECT_FALSE(murlo_test::CursorShown());
+    EXPECT_EQ(Yaw(run), before) << "the warp back to the centre is no look";
+    ASSERT_TRUE(run.MovePointer(30, 0));
+    ASSERT_TRUE(TwoTurns(run));
+    const float after = Yaw(run);
+    EXPECT_GT(after, before) << "the mouse looks around again";
+    EXPECT_LT(after, before + 10) << "by its own motion only";
+
+    ASSERT_TRUE(run.Close());
+    EXPECT_EQ(run.Wait(20s), 0);
+}
+
 }  // namespace

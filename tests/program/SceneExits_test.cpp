@@ -84,6 +84,58 @@ TEST(SceneExits, TitleAndEndingLeaveCleanlyWithTheirSave) {
     }
 }
 
+// A quit request and a click (or Esc) that land in the same turn: the
+// program stands stopped (SIGSTOP) while SIGTERM and the X input wait, and
+// takes both on SIGCONT, the request first (SDL turns SIGTERM into SDL_QUIT
+// as the signal arrives; the X input is read later). The request wins: the
+// program ends with status 0, no game starts, the title is not entered
+// again and nothing is saved.
+TEST(SceneExits, AQuitRequestWinsOverTheClickOrKeyOfItsTurn) {
+    struct Case {
+        const char* name;
+        bool ending;  // in the ending's result page (else on the title)
+        std::function<bool(SeamRun&)> input;
+    };
+    const Case cases[] = {
+        {"the new-game item clicked", false, [](SeamRun& run) { return run.Click(100, 550); }},
+        {"the continue item clicked", false, [](SeamRun& run) { return run.Click(600, 550); }},
+        {"Esc in the ending", true, [](SeamRun& run) { return run.Key("Escape"); }},
+        {"the ending's last page clicked", true, [](SeamRun& run) { return run.Click(400, 300); }},
+    };
+    const std::string atStart = SaveRecord(5, 40, 30, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SeamRun run;
+        ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), atStart));
+        ASSERT_TRUE(run.Start());
+        if (c.ending) {
+            EnterEnding(run, 200, 100);
+            // Fourteen staff pages: the result page shows, the next click leaves.
+            for (int page = 0; page < 14; ++page) ASSERT_TRUE(run.Click(400, 300));
+            ASSERT_NE(run.Mark(), "");
+            ASSERT_NE(run.Mark(), "");
+            ASSERT_EQ(run.WaitLog("ending action", 0ms), "") << "still in the ending";
+        } else {
+            ASSERT_NE(run.WaitLog("title frame", 30s), "");
+            ASSERT_NE(run.Mark(), "");
+        }
+        ASSERT_NE(run.WindowId(), "");
+        const size_t before = run.LogLines().size();
+        ASSERT_TRUE(run.Signal(SIGSTOP));
+        ASSERT_TRUE(run.Signal(SIGTERM));
+        const bool sent = c.input(run);
+        ASSERT_TRUE(run.Signal(SIGCONT));
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(run.Wait(20s), 0) << "the request was lost";
+        EXPECT_NE(run.WaitLog(c.ending ? "ending action 99" : "title action 99", 0ms, before), "");
+        EXPECT_EQ(run.WaitLog("play init", 0ms, before), "") << "a game started";
+        EXPECT_EQ(run.WaitLog("title init", 0ms, before), "") << "the title came back";
+        EXPECT_EQ(run.WaitLog("save ", 0ms, before), "");
+        EXPECT_EQ(murlo_test::ReadFile(run.SavePath()), atStart);
+        EXPECT_TRUE(run.Messages().empty()) << run.Stdout();
+    }
+}
+
 }  // namespace
 
 namespace {

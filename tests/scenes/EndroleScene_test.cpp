@@ -227,6 +227,45 @@ TEST_F(EndroleWindow, EscapeReturnsToTheTitleAndAWindowCloseQuits) {
     ending.Finalize();
 }
 
+// A window close or SIGTERM (SDL_QUIT) wins over Esc and over the result
+// page's click, before or after it in the same turn: the program ends
+// instead of going back to the title.
+TEST_F(EndroleWindow, AQuitRequestWinsOverEscAndTheLastClickOfItsTurn) {
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_Event escape = {};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    SDL_Event click = {};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = 400;
+    click.button.y = 300;
+    struct Case {
+        const char* what;
+        int page;  // the page shown when the turn starts
+        std::vector<SDL_Event> events;
+    };
+    const Case cases[] = {
+        {"Esc after the request, on a staff page", 3, {quit, escape}},
+        {"Esc after the request, on the result page", Endrole::MaxPage, {quit, escape}},
+        {"the result page's click after the request", Endrole::MaxPage, {quit, click}},
+        {"the result page's click before the request", Endrole::MaxPage, {click, quit}},
+        {"a staff page's click and Esc after the request", 5, {quit, click, escape}},
+    };
+    Endrole ending;
+    ASSERT_EQ(ending.Init(800, 600, 10, 5), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (SDL_Event e; SDL_PollEvent(&e) == 1;) {
+        }
+        EndroleProbe::SetPage(ending, c.page, Endrole::RoleTimer);
+        for (SDL_Event e : c.events) ASSERT_EQ(SDL_PushEvent(&e), 0);
+        EXPECT_EQ(ending.Action(SCENE_ENDING), SCENE_QUIT);
+    }
+    ending.Finalize();
+}
+
 class SceneMusicWindow : public SceneWindow {};
 
 TEST_F(SceneMusicWindow, BothScenesStartTheirTrackAgainInTheTurnAfterItEnds) {

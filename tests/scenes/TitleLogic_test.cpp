@@ -9,6 +9,7 @@
 
 #include "SceneProbes.h"
 #include "scenes/Title.h"
+#include "shell/SceneIds.h"
 #include "support/RecordingVBMP3.h"  // SoundCommandLog
 
 namespace {
@@ -94,7 +95,6 @@ TEST_F(TitleEvents, ClickTable) {
         {"other buttons do nothing", true, {Click(100, 550, SDL_BUTTON_RIGHT)}, 1, true},
         {"the last click of the turn wins", true, {Click(500, 550), Click(100, 550)}, 2, false},
         {"a window close quits", true, {Quit()}, 99, true},
-        {"a click after a window close overrides it", true, {Quit(), Click(100, 550)}, 2, false},
         {"other keys do nothing", true, {Key(SDLK_RETURN), Key(SDLK_SPACE)}, 1, true},
     };
     for (const Case& c : cases) {
@@ -119,6 +119,39 @@ TEST_F(TitleEvents, EscapeQuitsEvenAfterAChoiceAndLeavesTheRestQueued) {
     ASSERT_EQ(SDL_PollEvent(&left), 1) << "the click after Esc stays queued";
     EXPECT_EQ(left.type, SDL_MOUSEBUTTONDOWN);
     EXPECT_EQ(left.button.x, 500);
+}
+
+// A window close or SIGTERM (SDL_QUIT) wins over every event polled with it,
+// before or after it: the title quits, and what came after the request stays
+// queued, unread.
+TEST_F(TitleEvents, AQuitRequestWinsOverEveryEventOfItsTurn) {
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        int leftQueued;
+    };
+    const Case cases[] = {
+        {"a new-game click after the request", {Quit(), Click(100, 550)}, 1},
+        {"a continue click after the request", {Quit(), Click(600, 550)}, 1},
+        {"both items clicked after the request", {Quit(), Click(600, 550), Click(100, 550)}, 2},
+        {"a new-game click before the request", {Click(100, 550), Quit()}, 0},
+        {"a continue click before the request", {Click(600, 550), Quit()}, 0},
+        {"Esc after the request", {Quit(), Key(SDLK_ESCAPE)}, 1},
+        {"F after the request", {Quit(), Key(SDLK_f), Click(100, 550)}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        murlo_test::SoundCommandLog effects;
+        Title title;
+        TitleProbe::SetMenu(title, true, true);
+        bool quit = false;
+        EXPECT_EQ(Turn(title, c.events, &quit), SCENE_QUIT);
+        EXPECT_FALSE(title.getUseSpMode());
+        EXPECT_TRUE(effects.Commands().empty()) << "no key after the request is read";
+        int left = 0;
+        for (SDL_Event e; SDL_PollEvent(&e) == 1;) left++;
+        EXPECT_EQ(left, c.leftQueued);
+    }
 }
 
 TEST_F(TitleEvents, FSwitchesTheSpecialModeWithItsSoundOnlyWhenUnlocked) {

@@ -1,6 +1,7 @@
 #include "PointerProbe.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <cstdlib>
 
 namespace murlo_test {
@@ -32,6 +33,22 @@ bool PointerInWindow(const std::string& windowId, PointerPlace* place) {
     XCloseDisplay(display);
     place->inside = ok && place->x >= 0 && place->y >= 0 && place->x < attributes.width && place->y < attributes.height;
     return ok;
+}
+
+bool CursorShown() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    int event = 0, error = 0;
+    bool shown = false;
+    if (XFixesQueryExtension(display, &event, &error)) {
+        if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+            // ARGB, one pixel in each unsigned long.
+            for (int i = 0; i < image->width * image->height && !shown; i++) shown = (image->pixels[i] >> 24) != 0;
+            XFree(image);
+        }
+    }
+    XCloseDisplay(display);
+    return shown;
 }
 
 }  // namespace murlo_test

@@ -1,5 +1,6 @@
-// What the X server says of the pointer: who holds it and where it is, for
-// tests of a window that keeps the pointer while it is used for looking.
+// What the X server says of the pointer: who holds it, where it is and
+// whether it shows, for tests of a window that keeps the pointer while it is
+// used for looking.
 #pragma once
 
 #include <string>
@@ -18,5 +19,10 @@ struct PointerPlace {
     bool inside = false;
 };
 bool PointerInWindow(const std::string& windowId, PointerPlace* place);
+
+// Whether the cursor the X server shows where the pointer is has a pixel
+// that is not transparent: false for a hidden one (SDL's blank cursor), and
+// when the display cannot be reached.
+bool CursorShown();
 
 }  // namespace murlo_test
