@@ -10,6 +10,7 @@
 #include "SceneProbes.h"
 #include "scenes/Title.h"
 #include "support/RecordingVBMP3.h"  // SoundCommandLog
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
-    void TearDown() override { SDL_Quit(); }
+    void TearDown() override { murlo_test::QuitSdl(); }
 
     // Queues the events and runs the title's poll over them, as one turn does.
     int Turn(Title& title, const std::vector<SDL_Event>& events, bool* quit) {
