@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include "actors/Bullet.h"
 #include "platform/AudioDevice.h"
 #include "platform/Random.h"
 #include "shell/PlainDrawing.h"
@@ -105,6 +106,14 @@ public:
         if (PlainDrawing()) {
             ADD_FAILURE() << "the test left plain drawing on";
             SetPlainDrawing(false);
+        }
+        if (Bullet::LoadCount != 0 || !Bullet::models.empty()) {
+            ADD_FAILURE() << "the test left the bullets' shared models held (" << Bullet::LoadCount
+                          << " bullets active, " << Bullet::models.size() << " models)";
+            // Their window is gone with the test: what they held is dropped, not freed.
+            Bullet::models.clear();
+            Bullet::DL_Particle = 0;
+            Bullet::LoadCount = 0;
         }
         if (VBMP3Wrap::LoadCount != 0) {
             ADD_FAILURE() << "the test left the MP3 player library bound (" << VBMP3Wrap::LoadCount
