@@ -15,6 +15,7 @@
 #include "actors/Bullet.h"
 #include "platform/AudioDevice.h"
 #include "platform/Random.h"
+#include "platform/SoundCommand.h"
 #include "shell/PlainDrawing.h"
 #include "shell/VBMP3Wrap.h"
 
@@ -95,6 +96,9 @@ public:
     }
 
     void OnTestEnd(const ::testing::TestInfo&) override {
+        // A listener left behind would be called (into a test that is gone)
+        // by the next sound command, the guard's own included.
+        SetSoundCommandListener(nullptr);
         PutBackEnvironment(environment_);
         const std::string cwd = WorkingDirectory();
         if (cwd != cwd_) {
