@@ -23,7 +23,8 @@
 // failed Init tests a pointer (or its own record of Init's result) first.
 //
 // Tests load another library in its place with SetLibraryPath, for example
-// the recording library of tests/support/RecordingVBMP3.h.
+// the recording library of tests/support/RecordingVBMP3.h, and drop the
+// binding the scenes leave with Unload.
 #pragma once
 
 #include <string>

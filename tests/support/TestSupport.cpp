@@ -44,10 +44,6 @@ void StopXvfb() {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // Points this process at the display: the tests' guard puts the environment
 // back after every test, so each call sets it again.
 void UseDisplay(const std::string& display) {
