@@ -93,12 +93,14 @@ int VBMP3Wrap::Init() {
 int VBMP3Wrap::Finalize() {
     if (loaded == 1) {
         loaded = 0;
-        --LoadCount;
-        if (LoadCount == 0) {
-            SDL_UnloadObject(Handle);
-            Handle = nullptr;
-            Unbind();
-        }
+        if (--LoadCount == 0) Unload();
     }
     return 0;
+}
+
+void VBMP3Wrap::Unload() {
+    if (Handle != nullptr) SDL_UnloadObject(Handle);
+    Handle = nullptr;
+    LoadCount = 0;
+    Unbind();
 }

@@ -23,7 +23,8 @@
 // failed Init tests a pointer (or its own record of Init's result) first.
 //
 // Tests load another library in its place with SetLibraryPath, for example
-// the recording library of tests/support/RecordingVBMP3.h.
+// the recording library of tests/support/RecordingVBMP3.h, and drop the
+// binding the scenes leave with Unload.
 #pragma once
 
 #include <string>
@@ -48,6 +49,12 @@ public:
     // For tests: the library file that the next load opens; "" restores the
     // default, LIBRARY_NAME in the running program's directory.
     static void SetLibraryPath(const std::string& path);
+    // For tests: unloads the library whatever LoadCount says, so that the
+    // next Init loads LibraryPath() afresh, as in a new process. The scenes
+    // delete their wrappers without Finalize and so keep the library bound
+    // for the whole run; a test that ran them calls this once they are gone
+    // (no wrapper still to be finalized may hold the binding).
+    static void Unload();
     // The file that the next load opens.
     static std::string LibraryPath();
 

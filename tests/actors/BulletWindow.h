@@ -48,7 +48,7 @@ protected:
         EXPECT_EQ(Bullet::LoadCount, 0);
         EXPECT_TRUE(Bullet::models.empty());
         EXPECT_EQ(chdir(cwd), 0);
-        SDL_Quit();
+        murlo_test::QuitSdl();
     }
 
     // The primitives that `draw` emits, with window coordinates turned back

@@ -113,7 +113,12 @@ TEST_F(EnemyActionTest, EnemyBulletLeavingTheVisibleSetStopsAsAtAWall) {
     Bullet* flying = MakeOrb(in, 0.1f, 5);
     Bullet* lost = MakeOrb(out, 0.1f, 5);
     Bullet* walled = MakeOrb(wall, 0.1f, 5);
-    for (Bullet* b : {flying, lost, walled}) BulletProbe::Active(*b) = 1;
+    // Active as Init makes them, each counted among the holders of the
+    // shared models, which every one that goes gives back.
+    for (Bullet* b : {flying, lost, walled}) {
+        BulletProbe::Active(*b) = 1;
+        Bullet::LoadCount += 1;
+    }
     Bullets() = {flying, lost, walled};
     Turn();
     EXPECT_EQ(flying->isHited(), 0);
@@ -128,5 +133,4 @@ TEST_F(EnemyActionTest, EnemyBulletLeavingTheVisibleSetStopsAsAtAWall) {
     for (int i = 0; i < 5 && Bullets().size() > 1; ++i) Turn();
     ASSERT_EQ(Bullets().size(), 1u);
     EXPECT_EQ(Bullets().front(), flying);
-    BulletProbe::Active(*flying) = 0;
 }

@@ -27,7 +27,7 @@ public:
         if (!oldCwd_.empty()) {
             EXPECT_EQ(chdir(oldCwd_.c_str()), 0);
         }
-        SDL_Quit();
+        murlo_test::QuitSdl();
     }
 
 private:

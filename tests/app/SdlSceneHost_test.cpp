@@ -62,7 +62,7 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         Remaining();
     }
-    void TearDown() override { SDL_Quit(); }
+    void TearDown() override { murlo_test::QuitSdl(); }
 };
 
 TEST_F(SdlSceneHostEvents, TheDiscardKeepsOneQuitRequestAndDropsEverythingElse) {

@@ -31,8 +31,7 @@ public:
               Mix_OpenAudio(murlo_assets::audio::kSampleRate, AUDIO_S16SYS, 2, 4096) == 0;
     }
     ~Mixer() {
-        Mix_CloseAudio();
-        SDL_Quit();
+        murlo_test::QuitSdl();
     }
     Mixer(const Mixer&) = delete;
     Mixer& operator=(const Mixer&) = delete;

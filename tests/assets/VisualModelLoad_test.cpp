@@ -37,5 +37,5 @@ TEST(VisualModelLoad, EveryModelLoadsThroughTheGameReader) {
         model.Finalize();
     }
     EXPECT_EQ(models, 12);
-    SDL_Quit();
+    murlo_test::QuitSdl();
 }

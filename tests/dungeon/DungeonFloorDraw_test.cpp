@@ -74,7 +74,7 @@ protected:
     }
     void TearDown() override {
         floor.Finalize();
-        SDL_Quit();
+        murlo_test::QuitSdl();
         if (!oldDir.empty()) {
             EXPECT_EQ(chdir(oldDir.c_str()), 0);
         }

@@ -47,7 +47,7 @@ protected:
 
     void TearDown() override {
         model.Finalize();
-        SDL_Quit();
+        murlo_test::QuitSdl();
     }
 
     // Writes the model text into the scratch directory and loads it.

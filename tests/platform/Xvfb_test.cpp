@@ -19,7 +19,7 @@ TEST(XvfbDisplay, OpensAnOpenGLWindowThroughSDL) {
     glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
     EXPECT_EQ(px[0], 255);
     EXPECT_EQ(px[1], 0);
-    SDL_Quit();
+    murlo_test::QuitSdl();
 }
 
 TEST(XvfbDisplay, TakesANewClientRightAfterTheLastOneLeft) {

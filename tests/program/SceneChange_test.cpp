@@ -84,7 +84,7 @@ std::string SwapControlErrorText() {
         SDL_GL_GetAttribute(SDL_GL_SWAP_CONTROL, &got);
         text = SDL_GetError();
     }
-    SDL_Quit();
+    murlo_test::QuitSdl();
     return text;
 }
 

@@ -38,7 +38,8 @@ protected:
     }
 
     void TearDown() override {
-        SDL_Quit();
+        VBMP3Wrap::Unload();  // the scenes keep the player bound
+        murlo_test::QuitSdl();
         VBMP3Wrap::SetLibraryPath("");
         if (!oldCwd_.empty()) {
             EXPECT_EQ(chdir(oldCwd_.c_str()), 0);

@@ -11,6 +11,7 @@
 #include "scenes/Title.h"
 #include "shell/SceneIds.h"
 #include "support/RecordingVBMP3.h"  // SoundCommandLog
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
-    void TearDown() override { SDL_Quit(); }
+    void TearDown() override { murlo_test::QuitSdl(); }
 
     // Queues the events and runs the title's poll over them, as one turn does.
     int Turn(Title& title, const std::vector<SDL_Event>& events, bool* quit) {

@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override {
         layer.Finalize();
-        SDL_Quit();
+        murlo_test::QuitSdl();
     }
 
     // Screen pixel (x, y), y counted from the top as in the image.

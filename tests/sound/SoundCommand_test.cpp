@@ -14,7 +14,7 @@ namespace {
 class SoundCommandTest : public ::testing::Test {
 protected:
     void SetUp() override { SendSoundCommand("close all"); }
-    void TearDown() override { SendSoundCommand("close all"); }
+    void TearDown() override { murlo_test::QuitSdl(); }  // closes every alias first
 
     std::string Tone(const std::string& name, double seconds, int left, int right) {
         std::string path = dir / name;

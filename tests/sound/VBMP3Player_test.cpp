@@ -25,6 +25,7 @@ protected:
         }
         wrap.Finalize();
         VBMP3Wrap::SetLibraryPath("");
+        murlo_test::QuitSdl();
     }
 
     std::string Mp3(const std::string& name, double seconds) {

@@ -120,6 +120,54 @@ TEST_F(VBMP3WrapTest, LibraryLackingANameIsUnloadedAndLeavesNothingBound) {
     wrap.Finalize();
 }
 
+// The scenes delete their wrappers without Finalize, so the library they
+// bound stays bound; Unload lets the next Init load another one.
+TEST_F(VBMP3WrapTest, UnloadDropsEveryBindingAndTheNextInitLoadsTheLibraryNamedThen) {
+    VBMP3Wrap::SetLibraryPath(murlo_test::RecordingVBMP3Path());
+    auto* first = new VBMP3Wrap;
+    auto* second = new VBMP3Wrap;
+    ASSERT_EQ(first->Init(), 0);
+    ASSERT_EQ(second->Init(), 0);
+    delete first;
+    delete second;
+    ASSERT_EQ(VBMP3Wrap::LoadCount, 2);
+
+    VBMP3Wrap::Unload();
+    EXPECT_EQ(VBMP3Wrap::LoadCount, 0);
+    EXPECT_EQ(VBMP3Wrap::Handle, nullptr);
+    EXPECT_TRUE(AllNull());
+    EXPECT_FALSE(IsLoaded(murlo_test::RecordingVBMP3Path()));
+
+    VBMP3Wrap::SetLibraryPath(murlo_test::IncompleteVBMP3Path());
+    VBMP3Wrap wrap;
+    EXPECT_EQ(wrap.Init(), -1) << "the library named now is loaded, not the one bound before";
+    VBMP3Wrap::Unload();  // nothing bound: does nothing
+    EXPECT_EQ(VBMP3Wrap::LoadCount, 0);
+}
+
+// As a scene test does it: the scenes run before leave the game's player
+// bound, and a recorder made afterwards still gets the calls.
+TEST_F(VBMP3WrapTest, ARecorderGetsTheCallsWhileAScenesPlayerIsStillBound) {
+    VBMP3Wrap::SetLibraryPath(MURLO_GAME_DIR "/libvbmp3.so");
+    auto* scene = new VBMP3Wrap;
+    ASSERT_EQ(scene->Init(), 0);
+    delete scene;
+    ASSERT_EQ(VBMP3Wrap::LoadCount, 1);
+    {
+        murlo_test::RecordingVBMP3 player;
+        VBMP3Wrap wrap;
+        ASSERT_EQ(wrap.Init(), 0);
+        VBMP3Wrap::vbmp3_init();
+        VBMP3Wrap::vbmp3_play();
+        EXPECT_EQ(player.Calls(), (std::vector<std::string>{"vbmp3_init", "vbmp3_play"}));
+    }
+    // The recorder leaves nothing bound and the game's player named again.
+    EXPECT_EQ(VBMP3Wrap::LoadCount, 0);
+    EXPECT_EQ(VBMP3Wrap::Handle, nullptr);
+    EXPECT_FALSE(IsLoaded(murlo_test::RecordingVBMP3Path()));
+    EXPECT_EQ(VBMP3Wrap::LibraryPath(), MURLO_GAME_DIR "/libvbmp3.so");
+}
+
 TEST_F(VBMP3WrapTest, MissingLibraryFails) {
     murlo_test::TempDir dir;
     VBMP3Wrap wrap;

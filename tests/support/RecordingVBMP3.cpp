@@ -28,9 +28,15 @@ std::string RecordingVBMP3Path() { return MURLO_BINARY_DIR "/testlib/libvbmp3_re
 
 std::string IncompleteVBMP3Path() { return MURLO_BINARY_DIR "/testlib/libvbmp3_incomplete.so"; }
 
-RecordingVBMP3::RecordingVBMP3() { VBMP3Wrap::SetLibraryPath(RecordingVBMP3Path()); }
+RecordingVBMP3::RecordingVBMP3() : previousPath_(VBMP3Wrap::LibraryPath()) {
+    VBMP3Wrap::Unload();
+    VBMP3Wrap::SetLibraryPath(RecordingVBMP3Path());
+}
 
-RecordingVBMP3::~RecordingVBMP3() { VBMP3Wrap::SetLibraryPath(""); }
+RecordingVBMP3::~RecordingVBMP3() {
+    VBMP3Wrap::Unload();
+    VBMP3Wrap::SetLibraryPath(previousPath_);
+}
 
 std::vector<std::string> RecordingVBMP3::Calls() const {
     std::vector<std::string> calls;

@@ -27,10 +27,12 @@ std::string IncompleteVBMP3Path();  // lacks vbmp3_getLastErrorNo
 
 class RecordingVBMP3 {
 public:
-    // Points VBMP3Wrap at the recording library. When another library is
-    // still bound (VBMP3Wrap::LoadCount above 0) that one stays in use.
+    // Points VBMP3Wrap at the recording library, unloading whatever library
+    // is still bound (scenes keep theirs bound), so that the next Init binds
+    // the recorder.
     RecordingVBMP3();
-    // Restores the default library path; the binding itself stays.
+    // Unloads the recorder and points VBMP3Wrap back at the library it named
+    // before. Scenes that bound it must be gone by then.
     ~RecordingVBMP3();
     RecordingVBMP3(const RecordingVBMP3&) = delete;
     RecordingVBMP3& operator=(const RecordingVBMP3&) = delete;
@@ -42,6 +44,9 @@ public:
     void SetOpenResult(int result);
     void SetLastErrorNo(int error);
     void SetState(int state);
+
+private:
+    std::string previousPath_;
 };
 
 // Collects every sound-effect command line and its result while it lives.

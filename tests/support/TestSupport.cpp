@@ -15,11 +15,26 @@
 #include <thread>
 #include <unistd.h>
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include "platform/AudioDevice.h"
+#include "platform/SoundCommand.h"
+
 namespace murlo_test {
 
 namespace {
 
 pid_t g_xvfbPid = -1;
+
+struct sigaction AlarmAction() {
+    struct sigaction action;
+    sigaction(SIGALRM, nullptr, &action);
+    return action;
+}
+
+// Taken before main, before any test started SDL.
+const struct sigaction g_alarmAtStart = AlarmAction();
 
 void StopXvfb() {
     if (g_xvfbPid > 0) {
@@ -29,11 +44,23 @@ void StopXvfb() {
     }
 }
 
+// Points this process at the display: the tests' guard puts the environment
+// back after every test, so each call sets it again.
+void UseDisplay(const std::string& display) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    unsetenv("XAUTHORITY");
+}
+
 }  // namespace
 
 std::string EnsureXvfb() {
     static std::string display;
-    if (!display.empty()) return display;
+    if (!display.empty()) {
+        UseDisplay(display);
+        return display;
+    }
 
     int fds[2];
     if (pipe(fds) != 0) return "";
@@ -77,10 +104,7 @@ std::string EnsureXvfb() {
     g_xvfbPid = pid;
     atexit(StopXvfb);
     display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    unsetenv("XAUTHORITY");
+    UseDisplay(display);
     return display;
 }
 
@@ -242,6 +266,15 @@ std::string FindWindow(const std::string& title, std::chrono::milliseconds timeo
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } while (std::chrono::steady_clock::now() < deadline);
     return "";
+}
+
+void QuitSdl() {
+    if (AudioDevice::IsOpen()) {
+        SendSoundCommand("close all");
+        while (AudioDevice::IsOpen()) Mix_CloseAudio();
+    }
+    SDL_Quit();
+    sigaction(SIGALRM, &g_alarmAtStart, nullptr);
 }
 
 }  // namespace murlo_test

@@ -10,13 +10,23 @@
 namespace murlo_test {
 
 // Starts one Xvfb server for this test process (on the first call) and points
-// DISPLAY at it, with SDL's x11 driver and Mesa's software renderer. Returns
-// the display name (":N"), or "" when Xvfb could not be started.
+// DISPLAY at it, with SDL's x11 driver and Mesa's software renderer (on every
+// call: each test starts with the environment the binary started with, see
+// ProcessState.h). Returns the display name (":N"), or "" when Xvfb could
+// not be started.
 std::string EnsureXvfb();
 
 // A display for a window: the one DISPLAY names (with SDL's x11 driver),
 // else this process's private Xvfb. False when there is none.
 bool EnsureDisplay();
+
+// What a fixture that started SDL calls in its TearDown instead of SDL_Quit:
+// every sound effect closed, SDL_mixer closed as often as it was opened (the
+// game opens it once and never closes it, and SDL_Quit alone would leave it
+// thinking it is open over a device that is gone), SDL_Quit, and SIGALRM's
+// handler put back as the binary started with it (SDL_Init sets it ignored
+// and SDL_Quit leaves it so, for every child started afterwards).
+void QuitSdl();
 
 // Keeps the graphics driver that an OpenGL window of this process loaded in
 // memory after the window closes, so that a sanitizer build's leak check
