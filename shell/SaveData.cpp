@@ -69,7 +69,7 @@ bool FollowLinks(const std::string& path, std::string* file) {
 
 // Only a regular file is a save. A directory, a pipe, a socket or a device
 // of that name is none: the reader reads nothing from it, and the writer
-// leaves it alone (a rename over a device would replace the node itself).
+// replaces none that a link leads to.
 bool IsSaveFile(const struct stat& st) { return S_ISREG(st.st_mode); }
 
 }  // namespace
@@ -142,8 +142,13 @@ bool WriteSaveData(const char* path, const SaveData& data) {
     if (!FollowLinks(path, &file)) return false;
     bool replacing = false;
     struct stat old;
-    if (stat(file.c_str(), &old) == 0) {
-        if (!IsSaveFile(old)) return false;
+    const bool exists = stat(file.c_str(), &old) == 0;
+    // A rename over what a link leads to that is no save would replace that
+    // node itself: run as root with a link to a device, the machine's own
+    // device. The save's own name in the game directory is the game's to
+    // give a save, whatever holds it.
+    if (exists && !IsSaveFile(old) && file != path) return false;
+    if (exists && IsSaveFile(old)) {
         // The rename would replace a read-only file all the same: only the
         // directory's permission counts for it. (Root may write anything, so
         // the bits themselves are asked as well.)

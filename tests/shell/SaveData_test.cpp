@@ -250,11 +250,11 @@ TEST(SaveData, WritesThroughLinksKeepsPermissionsAndRefusesReadOnlySaves) {
     }
 }
 
-// A name that is no regular file, or a link to one, is no save (the reader
-// reads nothing from it): the write is refused before anything is written,
-// and the node stays as it was. A rename over a link's device would replace
-// the machine's device node by a file of 16 bytes.
-TEST(SaveData, WriteLeavesANameThatIsNoRegularFileAlone) {
+// A link to what is no regular file is no save (the reader reads nothing
+// from it): the write is refused before anything is written, and the node
+// stays as it was. A rename over a link's device would replace the
+// machine's device node by a file of 16 bytes.
+TEST(SaveData, WriteLeavesWhatALinkLeadsToAloneWhenItIsNoRegularFile) {
     murlo_test::TempDir game, elsewhere;
     const std::string path = game / "savedata.dat";
     const std::string fifo = elsewhere / "fifo", socketPath = elsewhere / "socket", device = elsewhere / "null";
@@ -279,13 +279,11 @@ TEST(SaveData, WriteLeavesANameThatIsNoRegularFileAlone) {
 
     const struct {
         const char* name;
-        std::string node;  // what the save's name leads to
-        bool link;         // the save's name is a link to it
+        std::string node;  // what the save's link leads to
     } cases[] = {
-        {"a pipe", fifo, false},
-        {"a link to a pipe", fifo, true},
-        {"a link to a socket", socketPath, true},
-        {"a link to a character device", device, true},
+        {"a link to a pipe", fifo},
+        {"a link to a socket", socketPath},
+        {"a link to a character device", device},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,20 +294,15 @@ TEST(SaveData, WriteLeavesANameThatIsNoRegularFileAlone) {
             continue;
         }
         unlink(path.c_str());
-        const std::string saveName = c.link ? path : c.node;
-        if (c.link) {
-            ASSERT_EQ(symlink(c.node.c_str(), path.c_str()), 0);
-        }
+        ASSERT_EQ(symlink(c.node.c_str(), path.c_str()), 0);
         struct stat before, after;
         ASSERT_EQ(lstat(c.node.c_str(), &before), 0);
-        EXPECT_FALSE(WriteSaveData(saveName.c_str(), SaveData()));
+        EXPECT_FALSE(WriteSaveData(path.c_str(), SaveData()));
         ASSERT_EQ(lstat(c.node.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_rdev, before.st_rdev);
-        if (c.link) {
-            EXPECT_EQ(LinkTarget(path), c.node);
-        }
+        EXPECT_EQ(LinkTarget(path), c.node);
         EXPECT_EQ(ModeOf(c.node + ".tmp"), "none");
         EXPECT_EQ(ModeOf(path + ".tmp"), "none");
     }
