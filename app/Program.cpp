@@ -100,8 +100,15 @@ void PrintStartupReport(const int colourSize[3]) {
 
 void PrepareProcess() {
     OpenClosedStandardDescriptors();
+    IgnoreBrokenPipes();
     KeepFreedMemoryForReuse();
-    const std::string dir = ProgramDirectory();
+    // Without its own directory the game would work in whatever directory it
+    // was started from, and write its save there.
+    std::string dir;
+    if (!FindProgramDirectory(&dir)) {
+        std::fprintf(stderr, "MURLO:cannot find the game directory from /proc/self/exe: %s\n", std::strerror(errno));
+        std::exit(1);
+    }
     if (chdir(dir.c_str()) != 0) {
         std::fprintf(stderr, "MURLO:cannot enter the game directory %s: %s\n", dir.c_str(), std::strerror(errno));
         std::exit(1);

@@ -17,10 +17,11 @@ struct ProgramStart {
 };
 
 // The first thing each program does, before it reads or writes any file:
-// gives each closed standard descriptor /dev/null and makes the game
+// gives each closed standard descriptor /dev/null, makes a write to a pipe
+// nobody reads fail instead of ending the program, and makes the game
 // directory, the one that holds the executable, the working directory, so
 // the game runs from wherever it was started and keeps its save there.
-// Ends the program when that directory cannot be entered.
+// Ends the program when that directory cannot be found or entered.
 void PrepareProcess();
 
 // Seeds the game's generator, starts SDL (silently without a sound device),

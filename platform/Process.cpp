@@ -4,16 +4,31 @@
 #include <climits>
 #include <fcntl.h>
 #include <malloc.h>
+#include <signal.h>
 #include <unistd.h>
 
-std::string ProgramDirectory() {
+bool FindProgramDirectory(std::string* dir) {
     char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return ".";
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (length < 0) return false;
+    // A path that fills the buffer may have been cut short.
+    if (static_cast<size_t>(length) >= sizeof buffer) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
     std::string path(buffer, static_cast<size_t>(length));
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
+    if (slash == std::string::npos) {
+        errno = ENOENT;
+        return false;
+    }
+    *dir = slash == 0 ? "/" : path.substr(0, slash);
+    return true;
+}
+
+std::string ProgramDirectory() {
+    std::string dir;
+    return FindProgramDirectory(&dir) ? dir : ".";
 }
 
 void OpenClosedStandardDescriptors() {
@@ -34,3 +49,5 @@ void KeepFreedMemoryForReuse() {
     const int keptFreeHeap = 64 << 20;
     mallopt(M_TRIM_THRESHOLD, keptFreeHeap);
 }
+
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }

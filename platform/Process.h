@@ -1,5 +1,6 @@
 // What a program settles about its own process before anything else: where
-// its executable lies, and standard descriptors that always lead somewhere.
+// its executable lies, standard descriptors that always lead somewhere, and
+// writes to them that fail rather than end the program.
 #pragma once
 
 #include <string>
@@ -12,8 +13,12 @@
 void KeepFreedMemoryForReuse();
 
 // The directory of the running program's executable, links resolved, so
-// the game finds its files from any working directory; "." when /proc
-// cannot tell.
+// the game finds its files from any working directory. False, with errno
+// set, when /proc cannot tell (it is not there, or the path is longer than
+// the system's limit).
+bool FindProgramDirectory(std::string* dir);
+
+// As FindProgramDirectory; "." when /proc cannot tell.
 std::string ProgramDirectory();
 
 // Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed. A
@@ -21,3 +26,9 @@ std::string ProgramDirectory();
 // number to the first file or connection it opens (the X connection, say),
 // and its messages would go there.
 void OpenClosedStandardDescriptors();
+
+// Ignores SIGPIPE for the process: a write to a pipe that nobody reads any
+// more (a launcher whose log reader went away) fails, and the game goes on
+// without its report and messages, instead of being ended by the first line
+// it prints.
+void IgnoreBrokenPipes();

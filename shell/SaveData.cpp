@@ -67,6 +67,11 @@ bool FollowLinks(const std::string& path, std::string* file) {
     return false;
 }
 
+// Only a regular file is a save. A directory, a pipe, a socket or a device
+// of that name is none: the reader reads nothing from it, and the writer
+// replaces none that a link leads to.
+bool IsSaveFile(const struct stat& st) { return S_ISREG(st.st_mode); }
+
 }  // namespace
 
 SaveData DecodeSaveData(const unsigned char* bytes, std::size_t count) {
@@ -114,7 +119,7 @@ SaveData ReadSaveData(const char* path, bool* unreadable) {
         struct stat st;
         if (fstat(fd, &st) != 0) {
             failed = true;
-        } else if (S_ISREG(st.st_mode)) {
+        } else if (IsSaveFile(st)) {
             while (count < sizeof raw) {
                 ssize_t n = read(fd, raw + count, sizeof raw - count);
                 if (n < 0 && errno == EINTR) continue;
@@ -136,15 +141,19 @@ bool WriteSaveData(const char* path, const SaveData& data) {
     std::string file;
     if (!FollowLinks(path, &file)) return false;
     bool replacing = false;
-    mode_t mode = 0;
-    struct stat st;
-    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    struct stat old;
+    const bool exists = stat(file.c_str(), &old) == 0;
+    // A rename over what a link leads to that is no save would replace that
+    // node itself: run as root with a link to a device, the machine's own
+    // device. The save's own name in the game directory is the game's to
+    // give a save, whatever holds it.
+    if (exists && !IsSaveFile(old) && file != path) return false;
+    if (exists && IsSaveFile(old)) {
         // The rename would replace a read-only file all the same: only the
         // directory's permission counts for it. (Root may write anything, so
         // the bits themselves are asked as well.)
-        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(file.c_str(), W_OK) != 0) return false;
+        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(file.c_str(), W_OK) != 0) return false;
         replacing = true;
-        mode = st.st_mode & 07777;
     }
 
     // The temporary file sits beside the file it replaces so the rename stays
@@ -154,7 +163,18 @@ bool WriteSaveData(const char* path, const SaveData& data) {
     unlink(temp.c_str());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, raw, sizeof raw) && (!replacing || fchmod(fd, mode) == 0) && fsync(fd) == 0;
+    bool ok = WriteAll(fd, raw, sizeof raw);
+    if (ok && replacing) {
+        // The replacement is the old file's owner's and group's, so that a run
+        // as root leaves another user's save theirs to write.
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+            // Only a privileged user may give a file away: an ordinary user's
+            // replacement of another's file stays the user's own, as before.
+        }
+        // After the owner, whose change clears the set-id bits.
+        ok = fchmod(fd, old.st_mode & 07777) == 0;
+    }
+    ok = ok && fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
     if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
     if (!ok) unlink(temp.c_str());

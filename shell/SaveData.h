@@ -42,6 +42,9 @@ SaveData ReadSaveData(const char* path, bool* unreadable = nullptr);
 // that is a symbolic link is written through it: its target is replaced,
 // the temporary file beside the target, and the link stays. A save the user
 // made read-only (no write permission bit, or none for this user) is not
-// replaced. The file replaced keeps its permission bits. False when any step
-// fails or the save is read-only; the old file is then left as it was.
+// replaced, nor is anything else a link leads to (a directory, a pipe, a
+// socket, a device). The file replaced keeps its permission bits, and its
+// owner and group where the user may give them.
+// False when any step fails or the save is refused; the old file is then
+// left as it was.
 bool WriteSaveData(const char* path, const SaveData& data);

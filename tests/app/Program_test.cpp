@@ -1,6 +1,8 @@
 // The real murlo-windowed under a private Xvfb, driven with real X events,
 // in a scratch working directory of its own (where it keeps savedata.dat).
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +77,78 @@ std::vector<std::string> Lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+// A directory under a path longer than PATH_MAX, which no call that takes
+// a path reaches: made a level at a time, and removed, through descriptors.
+class DeepDir {
+public:
+    DeepDir() {
+        levels_.push_back(open(top_.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const std::string name(200, 'd');
+        for (size_t length = top_.path().size(); length <= PATH_MAX && levels_.back() >= 0;
+             length += 1 + name.size()) {
+            const int level = mkdirat(levels_.back(), name.c_str(), 0755) == 0
+                                  ? openat(levels_.back(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                                  : -1;
+            levels_.push_back(level);
+        }
+    }
+    ~DeepDir() {
+        if (levels_[0] >= 0) RemoveInside(levels_[0]);
+        for (int fd : levels_) {
+            if (fd >= 0) close(fd);
+        }
+    }
+    DeepDir(const DeepDir&) = delete;
+    DeepDir& operator=(const DeepDir&) = delete;
+
+    // The deepest directory, open; -1 when it could not be made.
+    int fd() const { return levels_.back(); }
+    // The short path at the top.
+    const std::string& top() const { return top_.path(); }
+
+private:
+    // Removes everything inside the directory open on `dir`.
+    static void RemoveInside(int dir) {
+        DIR* entries = fdopendir(dup(dir));
+        if (entries == nullptr) return;
+        while (dirent* entry = readdir(entries)) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == ".." || unlinkat(dir, name.c_str(), 0) == 0) continue;
+            const int sub = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (sub < 0) continue;
+            RemoveInside(sub);
+            close(sub);
+            unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+        }
+        closedir(entries);
+    }
+
+    murlo_test::TempDir top_;
+    std::vector<int> levels_;
+};
+
+// A descriptor, closed when it goes.
+struct Descriptor {
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    const int fd;
+};
+
+// Links to the game directory's assets and the MP3 player library in the
+// directory open on `dir`: all the game needs beside its program.
+bool LinkGameFiles(int dir) {
+    for (const auto& entry : fs::directory_iterator(MURLO_GAME_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_directory() && entry.path().extension() != ".so") continue;
+        if (symlinkat(entry.path().c_str(), dir, name.c_str()) != 0) return false;
+    }
+    return true;
 }
 
 class ProgramTest : public testing::Test {
@@ -367,6 +441,29 @@ TEST_F(ProgramTest, ClosedStandardStreamsStillReachTheTitleAndQuitCleanly) {
     }
 }
 
+// Started with its standard output a pipe that nobody reads any more
+// (`murlo-windowed | true`, a launcher whose log reader went away), the game
+// loses its report and messages, and runs and quits as it always does.
+TEST_F(ProgramTest, AnOutputPipeNobodyReadsDoesNotEndTheGame) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    {
+        const Descriptor writeEnd(ends[1]);
+        const std::string out = std::to_string(writeEnd.fd);
+        // The pipe becomes the game's standard output (bash, as sh takes no
+        // descriptor above 9), with SIGPIPE's own action, as a shell starts it.
+        Start({}, "dummy", "", {"env", "--default-signal=PIPE", "bash", "-c", "exec \"$0\" >&" + out + " " + out + ">&-"});
+    }
+    if (HasFatalFailure()) {
+        int status = -1;
+        FAIL() << "the game ended with status " << (game->Wait(5s, &status) ? status : -1) << ": " << game->Stderr();
+    }
+    EXPECT_TRUE(WaitUntil([&] { return murlo_test::ReadFile(SavePath()) == Record(1, 0, 0, 0, 0, 0, 0); }, 20s));
+    Settle();
+    EXPECT_EQ(EndWith([&] { EXPECT_TRUE(murlo_test::SendWindowClose(window)); }), 0) << game->Stderr();
+}
+
 // With no X display to open the game says so in one line and ends with
 // status 1, instead of trying SDL's text-mode drivers on the terminal.
 TEST(ProgramStart, WithoutAnXDisplayOneLineSaysSoAndTheStatusIs1) {
@@ -398,6 +495,69 @@ TEST(ProgramStart, WithoutAnXDisplayOneLineSaysSoAndTheStatusIs1) {
         ASSERT_EQ(lines.size(), 1u) << out << err;
         EXPECT_NE(lines[0].find("no X display could be opened"), std::string::npos) << lines[0];
         EXPECT_EQ((out + err).find('\x1b'), std::string::npos) << "no terminal escape sequences";
+    }
+}
+
+
+// A game directory the game cannot find or enter ends it with one line and
+// status 1 before it reads or writes a file: it never falls back on the
+// directory it was started from, a directory it could run in, whose save it
+// would rewrite.
+TEST(ProgramStart, AGameDirectoryThatCannotBeFoundOrEnteredEndsItWithOneLine) {
+    ASSERT_TRUE(fs::exists(kGame)) << kGame;
+    // A display, were the game to go on.
+    ASSERT_NE(murlo_test::EnsureXvfb(), "");
+    // A copy of the game directory under a path longer than the system's
+    // limit.
+    DeepDir deep;
+    ASSERT_GE(deep.fd(), 0);
+    const std::string placed = murlo_test::PlaceProgram(kGame, deep.top());
+    ASSERT_NE(placed, "");
+    ASSERT_EQ(renameat(AT_FDCWD, placed.c_str(), deep.fd(), "murlo-windowed"), 0);
+    ASSERT_TRUE(LinkGameFiles(deep.fd()));
+    // A program file is started through its descriptor, whatever its path.
+    const Descriptor deepProgram(openat(deep.fd(), "murlo-windowed", O_RDONLY));
+    ASSERT_GE(deepProgram.fd, 0);
+
+    // A game directory gone by the time the game starts.
+    murlo_test::TempDir gone;
+    const std::string goneProgram = murlo_test::PlaceProgram(kGame, gone.path());
+    ASSERT_NE(goneProgram, "");
+    const Descriptor goneProgramFd(open(goneProgram.c_str(), O_RDONLY));
+    ASSERT_GE(goneProgramFd.fd, 0);
+    ASSERT_EQ(unlink(goneProgram.c_str()), 0);
+    ASSERT_EQ(rmdir(gone.path().c_str()), 0);
+
+    const struct {
+        const char* name;
+        int program;
+        std::string line;
+    } cases[] = {
+        {"a path longer than the system's limit", deepProgram.fd,
+         "MURLO:cannot find the game directory from /proc/self/exe: File name too long"},
+        {"a directory removed", goneProgramFd.fd,
+         "MURLO:cannot enter the game directory " + gone.path() + ": No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The working directory holds all the game needs but its program.
+        murlo_test::TempDir work;
+        {
+            const Descriptor workFd(open(work.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            ASSERT_TRUE(LinkGameFiles(workFd.fd));
+        }
+        const auto held = std::distance(fs::directory_iterator(work.path()), fs::directory_iterator());
+
+        murlo_test::ChildProcess::Options o;
+        o.argv = {"/proc/self/fd/" + std::to_string(c.program)};
+        o.cwd = work.path();
+        o.env = {{"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+        std::string out, err;
+        EXPECT_EQ(murlo_test::RunCommand(o, 30s, &out, &err), 1);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(err, c.line + "\n");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(work / "savedata.dat")));
+        EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), held);
     }
 }
 

@@ -95,6 +95,19 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
              EXPECT_EQ(Mode(game + "/savedata.dat"), 0444u);
              EXPECT_FALSE(Exists(game + "/savedata.dat.tmp"));
          }},
+        {"a link to a pipe is no save: the pipe is left as it is, and each write says so",
+         [](const std::string& game, const std::string& elsewhere) {
+             ASSERT_EQ(mkfifo((elsewhere + "/fifo").c_str(), 0644), 0);
+             ASSERT_EQ(symlink((elsewhere + "/fifo").c_str(), (game + "/savedata.dat").c_str()), 0);
+         },
+         false, kWriteError,
+         [](const std::string& game, const std::string& elsewhere, const std::string&) {
+             struct stat st;
+             ASSERT_EQ(lstat((elsewhere + "/fifo").c_str(), &st), 0);
+             EXPECT_TRUE(S_ISFIFO(st.st_mode));
+             EXPECT_EQ(LinkTarget(game + "/savedata.dat"), elsewhere + "/fifo");
+             EXPECT_FALSE(Exists(elsewhere + "/fifo.tmp"));
+         }},
         {"a save that is a link is written through it, and stays a link",
          [run5](const std::string& game, const std::string& elsewhere) {
              ASSERT_TRUE(murlo_test::WriteFile(elsewhere + "/murlo.sav", run5));

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,6 +247,140 @@ TEST(SaveData, WritesThroughLinksKeepsPermissionsAndRefusesReadOnlySaves) {
         }
         EXPECT_EQ(ModeOf(path + ".tmp"), "none");
         EXPECT_EQ(ModeOf(target + ".tmp"), "none");
+    }
+}
+
+// A link to what is no regular file is no save (the reader reads nothing
+// from it): the write is refused before anything is written, and the node
+// stays as it was. A rename over a link's device would replace the
+// machine's device node by a file of 16 bytes.
+TEST(SaveData, WriteLeavesWhatALinkLeadsToAloneWhenItIsNoRegularFile) {
+    murlo_test::TempDir game, elsewhere;
+    const std::string path = game / "savedata.dat";
+    const std::string fifo = elsewhere / "fifo", socketPath = elsewhere / "socket", device = elsewhere / "null";
+    std::string noDevice;  // why no character device could be made, if none could
+    // Each case finds each kind of node anew.
+    const auto makeNodes = [&] {
+        for (const std::string& node : {fifo, socketPath, device}) unlink(node.c_str());
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, socketPath.c_str());
+        const int bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        close(listener);  // the node stays
+        ASSERT_EQ(bound, 0);
+        // A character device of its own, /dev/null's numbers: the machine's
+        // own is never put at risk. Making one needs the privilege to.
+        if (mknod(device.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0) noDevice = std::strerror(errno);
+    };
+
+    const struct {
+        const char* name;
+        std::string node;  // what the save's link leads to
+    } cases[] = {
+        {"a link to a pipe", fifo},
+        {"a link to a socket", socketPath},
+        {"a link to a character device", device},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeNodes();
+        ASSERT_FALSE(HasFatalFailure());
+        if (c.node == device && !noDevice.empty()) {
+            std::printf("no character device could be made here: %s\n", noDevice.c_str());
+            continue;
+        }
+        unlink(path.c_str());
+        ASSERT_EQ(symlink(c.node.c_str(), path.c_str()), 0);
+        struct stat before, after;
+        ASSERT_EQ(lstat(c.node.c_str(), &before), 0);
+        EXPECT_FALSE(WriteSaveData(path.c_str(), SaveData()));
+        ASSERT_EQ(lstat(c.node.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_rdev, before.st_rdev);
+        EXPECT_EQ(LinkTarget(path), c.node);
+        EXPECT_EQ(ModeOf(c.node + ".tmp"), "none");
+        EXPECT_EQ(ModeOf(path + ".tmp"), "none");
+    }
+}
+
+// A save replaced by root stays its owner's: one run as root must not leave
+// another user's save root's, which that user could no longer replace.
+// Where the user may not give a file away, the save is still written, the
+// user's own.
+TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "making a save of another user's takes root";
+    murlo_test::TempDir game, elsewhere;
+    ASSERT_EQ(chmod(game.path().c_str(), 0755), 0);  // an ordinary user may enter it
+    const std::string path = game / "savedata.dat";
+    const std::string target = elsewhere / "murlo.sav";
+    const std::string theirs = game / "theirs";  // a directory of the ordinary user's
+    const uid_t nobody = 65534;
+    SaveData next;
+    next.floor = 9;
+    next.total = 12;
+    next.kills = 11;
+    const std::string written = AsString(Record(9, 12, 11, 0));
+    const auto owned = [](const std::string& file, uid_t uid, gid_t gid, mode_t mode) {
+        ASSERT_TRUE(murlo_test::WriteFile(file, AsString(Record(5, 40, 30, 1))));
+        ASSERT_EQ(chown(file.c_str(), uid, gid), 0);
+        ASSERT_EQ(chmod(file.c_str(), mode), 0);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::string save;   // the name written
+        std::string file;   // the file that holds the record afterwards
+        uid_t writer;       // 0: this process, root; else a child as that user
+        uid_t uid;          // the owner afterwards
+        gid_t gid;
+        std::string mode;
+    } cases[] = {
+        {"root replaces another user's save", [&] { owned(path, 12345, 12345, 0640); }, path, path, 0, 12345,
+         12345, "640"},
+        {"root writes through a link to another user's save",
+         [&] {
+             owned(target, 12345, 23456, 0600);
+             ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+         },
+         path, target, 0, 12345, 23456, "600"},
+        {"an ordinary user replaces another's save as their own",
+         [&] {
+             ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
+             ASSERT_EQ(chown(theirs.c_str(), nobody, nobody), 0);
+             owned(theirs + "/savedata.dat", 12345, 12345, 0666);
+         },
+         theirs + "/savedata.dat", theirs + "/savedata.dat", nobody, nobody, nobody, "666"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& f : {path, target, theirs + "/savedata.dat"}) unlink(f.c_str());
+        rmdir(theirs.c_str());
+        c.make();
+        if (c.writer == 0) {
+            EXPECT_TRUE(WriteSaveData(c.save.c_str(), next));
+        } else {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (setgid(c.writer) != 0 || setuid(c.writer) != 0) _exit(99);
+                _exit(WriteSaveData(c.save.c_str(), next) ? 0 : 1);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        EXPECT_EQ(murlo_test::ReadFile(c.file), written);
+        struct stat st;
+        ASSERT_EQ(lstat(c.file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_EQ(ModeOf(c.file), c.mode);
+        EXPECT_EQ(ModeOf(c.file + ".tmp"), "none");
     }
 }
 
