@@ -203,19 +203,14 @@ TEST_F(EndroleWindow, EachPageStartsTransparentAndTheResultComesTheTurnAfterTheL
 TEST_F(EndroleWindow, EscapeReturnsToTheTitleAndAWindowCloseQuits) {
     Endrole ending;
     ASSERT_EQ(ending.Init(800, 600, 10, 5), 0);
-    SDL_Event key = {};
-    key.type = SDL_KEYDOWN;
-    key.key.keysym.sym = SDLK_SPACE;
+    SDL_Event key = scene_test::Key(SDLK_SPACE);
     SDL_PushEvent(&key);
-    SDL_Event right = {};
-    right.type = SDL_MOUSEBUTTONDOWN;
-    right.button.button = SDL_BUTTON_RIGHT;
+    SDL_Event right = scene_test::Click(0, 0, SDL_BUTTON_RIGHT);
     SDL_PushEvent(&right);
     EXPECT_EQ(ending.Action(SCENE_ENDING), SCENE_ENDING);
     EXPECT_EQ(EndroleProbe::Page(ending), 0) << "other keys and buttons do nothing";
 
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
+    SDL_Event quit = scene_test::Quit();
     SDL_PushEvent(&quit);
     EXPECT_EQ(ending.Action(SCENE_ENDING), SCENE_QUIT);
 
@@ -231,16 +226,9 @@ TEST_F(EndroleWindow, EscapeReturnsToTheTitleAndAWindowCloseQuits) {
 // page's click, before or after it in the same turn: the program ends
 // instead of going back to the title.
 TEST_F(EndroleWindow, AQuitRequestWinsOverEscAndTheLastClickOfItsTurn) {
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    SDL_Event escape = {};
-    escape.type = SDL_KEYDOWN;
-    escape.key.keysym.sym = SDLK_ESCAPE;
-    SDL_Event click = {};
-    click.type = SDL_MOUSEBUTTONDOWN;
-    click.button.button = SDL_BUTTON_LEFT;
-    click.button.x = 400;
-    click.button.y = 300;
+    const SDL_Event quit = scene_test::Quit();
+    const SDL_Event escape = scene_test::Key(SDLK_ESCAPE);
+    const SDL_Event click = scene_test::Click(400, 300);
     struct Case {
         const char* what;
         int page;  // the page shown when the turn starts

@@ -454,14 +454,9 @@ TEST_F(PlayWindow, EscapeLeavesAtOnceAndAQuitRequestEndsTheTurn) {
     murlo_test::SoundCommandLog effects;
     GameMain g;
     ASSERT_EQ(g.Init(800, 600, 1, false, 0, 0), 0);
-    SDL_Event quit = {};
-    quit.type = SDL_QUIT;
-    SDL_Event z = {};
-    z.type = SDL_KEYDOWN;
-    z.key.keysym.sym = SDLK_z;
-    SDL_Event escape = {};
-    escape.type = SDL_KEYDOWN;
-    escape.key.keysym.sym = SDLK_ESCAPE;
+    SDL_Event quit = scene_test::Quit();
+    SDL_Event z = scene_test::Key(SDLK_z);
+    SDL_Event escape = scene_test::Key(SDLK_ESCAPE);
     // Paused, the quit request is still heard.
     ASSERT_EQ(SDL_PushEvent(&z), 0);
     ASSERT_EQ(SDL_PushEvent(&quit), 0);

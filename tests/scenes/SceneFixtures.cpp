@@ -14,6 +14,33 @@ namespace fs = std::filesystem;
 
 namespace scene_test {
 
+SDL_Event Click(int x, int y, Uint8 button) {
+    SDL_Event e = {};
+    e.type = SDL_MOUSEBUTTONDOWN;
+    e.button.type = SDL_MOUSEBUTTONDOWN;
+    e.button.button = button;
+    e.button.state = SDL_PRESSED;
+    e.button.x = static_cast<Uint16>(x);
+    e.button.y = static_cast<Uint16>(y);
+    return e;
+}
+
+SDL_Event Key(SDLKey sym) {
+    SDL_Event e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = sym;
+    return e;
+}
+
+SDL_Event Quit() {
+    SDL_Event e = {};
+    e.type = SDL_QUIT;
+    return e;
+}
+
+
 namespace {
 
 // murlo and murlo-windowed, not the MP3 player library beside them.

@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
 namespace scene_test {
+
+// One event as SDL would deliver it: a button pressed at (x, y), a key
+// pressed, a quit request (a window close or SIGTERM).
+SDL_Event Click(int x, int y, Uint8 button = SDL_BUTTON_LEFT);
+SDL_Event Key(SDLKey sym);
+SDL_Event Quit();
 
 // Fills `dest` with the game directory's tree: directories made afresh,
 // every file a link to the generated one but the programs, which are placed

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "SceneFixtures.h"
 #include "SceneProbes.h"
 #include "scenes/Title.h"
 #include "shell/SceneIds.h"
@@ -14,6 +15,10 @@
 #include "support/TestSupport.h"
 
 namespace {
+
+using scene_test::Click;
+using scene_test::Key;
+using scene_test::Quit;
 
 TEST(TitleLight, PulsesUpToFullAndBackInFiftyTwoTurns) {
     int alpha = 0;
@@ -34,33 +39,6 @@ TEST(TitleLight, PulsesUpToFullAndBackInFiftyTwoTurns) {
         EXPECT_GE(a, 0);
         EXPECT_LE(a, 255);
     }
-}
-
-// One event as SDL would deliver it.
-SDL_Event Click(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
-    SDL_Event e = {};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = button;
-    e.button.state = SDL_PRESSED;
-    e.button.x = static_cast<Uint16>(x);
-    e.button.y = static_cast<Uint16>(y);
-    return e;
-}
-
-SDL_Event Key(SDLKey sym) {
-    SDL_Event e = {};
-    e.type = SDL_KEYDOWN;
-    e.key.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = sym;
-    return e;
-}
-
-SDL_Event Quit() {
-    SDL_Event e = {};
-    e.type = SDL_QUIT;
-    return e;
 }
 
 class TitleEvents : public ::testing::Test {

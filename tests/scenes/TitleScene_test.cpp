@@ -105,14 +105,8 @@ TEST_F(TitleWindow, EscapeThroughActionQuitsAtOnceWithoutDrawing) {
     ASSERT_EQ(title.Action(SCENE_TITLE), SCENE_TITLE);
     ASSERT_EQ(TitleProbe::LightAlpha(title), 10);
 
-    SDL_Event click = {};
-    click.type = SDL_MOUSEBUTTONDOWN;
-    click.button.button = SDL_BUTTON_LEFT;
-    click.button.x = 100;
-    click.button.y = 550;
-    SDL_Event escape = {};
-    escape.type = SDL_KEYDOWN;
-    escape.key.keysym.sym = SDLK_ESCAPE;
+    SDL_Event click = scene_test::Click(100, 550);
+    SDL_Event escape = scene_test::Key(SDLK_ESCAPE);
     ASSERT_EQ(SDL_PushEvent(&click), 0);
     ASSERT_EQ(SDL_PushEvent(&escape), 0);
     ASSERT_EQ(SDL_PushEvent(&click), 0);
