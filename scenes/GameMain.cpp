@@ -95,13 +95,27 @@ void WarpToCentre(int w, int h) {
     SDL_WarpMouse(static_cast<Uint16>(static_cast<unsigned>(w) / 2), static_cast<Uint16>(static_cast<unsigned>(h) / 2));
 }
 
+// Takes in every report the X server has sent so far, then drops the
+// motions among them: they tell of the free pointer's old place, of a flick
+// made before it came back and of the warp back to the centre, none of them
+// a look. Keys and buttons stay queued for the next turn.
+void DropPointerReports() {
+    SDL_PumpEvents();
+    SDL_Event motions[16];
+    while (SDL_PeepEvents(motions, 16, SDL_GETEVENT, SDL_MOUSEMOTIONMASK) > 0) {
+    }
+}
+
 // The warp comes before the cursor is hidden and the pointer grabbed: SDL
 // reads a hidden, grabbed pointer as relative motion, and then only reports
-// a warp without moving the pointer.
+// a warp without moving the pointer. SDL measures that motion from the
+// place it last knew, so it must know the centre first: the warp's reports
+// are taken in (SDL's warp waits for the X server) before the hiding.
 void ChangePointer(PointerChange change, int w, int h) {
     switch (change) {
         case POINTER_HOLD:
             WarpToCentre(w, h);
+            DropPointerReports();
             SDL_ShowCursor(SDL_DISABLE);
             break;
         case POINTER_FREE:

@@ -110,7 +110,6 @@ PointerChange PointerStep(PlayState& s, bool playing, bool looking) {
     }
     if (looking != s.pointerFree) return POINTER_KEEP;  // held and looking, or free and not
     s.pointerFree = !looking;
-    s.skipMotion = looking;
     return looking ? POINTER_HOLD : POINTER_FREE;
 }
 
@@ -118,10 +117,6 @@ void MouseLook(PlayState& s, const InputEvent& m, PlayEffects* fx) {
     // Until the turn's end takes it back to the centre, the pointer of a
     // pause just ended is still free: its reports are not looks.
     if (s.pointerFree) return;
-    if (s.skipMotion) {
-        s.skipMotion = false;
-        return;
-    }
     // The report of the pointer's own move to the centre, and the first
     // report after the pointer entered (its x equals its motion), are not looks.
     if (m.x == s.screenW / 2 && m.y == s.screenH / 2) return;

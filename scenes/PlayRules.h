@@ -108,8 +108,6 @@ struct PlayState {
     // centre after each look) while play takes mouse-look; free (shown, never
     // warped) while it does not, so the player can take it to another window.
     bool pointerFree = false;
-    // The next motion reports the pointer's warp back to the centre, not a look.
-    bool skipMotion = false;
 };
 
 // ---- Input: one value per turn ----
@@ -156,13 +154,14 @@ bool InputEnds(const InputEvent& event);
 enum PointerChange {
     POINTER_KEEP,
     POINTER_FREE,  // show it: play no longer takes mouse-look
-    POINTER_HOLD,  // warp it to the centre, then hide it: mouse-look resumes
+    POINTER_HOLD,  // warp it to the centre, drop the motion reported so far,
+                   // then hide it: mouse-look resumes
     POINTER_HIDE,  // hide it: play ends with it free, and leaves it as it found it
 };
 // At the end of each turn, with whether play goes on and whether it takes
-// mouse-look (the filter lets the mouse through). When looking resumes, the
-// first motion after the warp is no look (MouseLook), so the view does not
-// jump from wherever the free pointer was.
+// mouse-look (the filter lets the mouse through). When looking resumes, no
+// motion reported before the warp back to the centre reaches MouseLook, so
+// the view does not jump from wherever the free pointer was.
 PointerChange PointerStep(PlayState& s, bool playing, bool looking);
 
 // What a turn's rules ask the scene to do.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
+#include <algorithm>
 
 #include "SeamRun.h"
 #include "support/PointerProbe.h"
@@ -22,6 +22,20 @@ float Yaw(SeamRun& run) {
     return at == std::string::npos ? -1 : std::stof(line.substr(at + 5));
 }
 
+// Waits until the game has read every X report of the input sent so far:
+// xdotool ends only once the X server has taken its input (it waits for the
+// server's reply as it closes), and the server has sent the reports by then.
+// The turn that logs a mark may have read its events before the mark was
+// asked for; the next mark's turn began after that, so it read them.
+bool InputRead(SeamRun& run) { return !run.Mark().empty() && !run.Mark().empty(); }
+
+// Whether the X server shows the cursor; a probe that cannot ask fails the test.
+void ExpectCursor(bool shown) {
+    bool now = !shown;
+    ASSERT_TRUE(murlo_test::CursorShown(&now)) << "the X server was not asked";
+    EXPECT_EQ(now, shown);
+}
+
 // Flicks of 500 and 400 pixels from the centre, each far past an edge of
 // the 800 x 600 window: the pointer stays inside, and the mouse still
 // turns the view after it.
@@ -32,14 +46,14 @@ void FlicksStayInside(SeamRun& run) {
     for (const auto& f : flicks) {
         SCOPED_TRACE(testing::Message() << "a flick of " << f.dx << ", " << f.dy);
         ASSERT_TRUE(run.Flick(f.dx, f.dy));
-        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(InputRead(run));
         murlo_test::PointerPlace place;
         ASSERT_TRUE(murlo_test::PointerInWindow(run.WindowId(), &place));
         EXPECT_TRUE(place.inside) << "the pointer is at " << place.x << ", " << place.y;
         const float before = Yaw(run);
         ASSERT_GE(before, 0);
         ASSERT_TRUE(run.MovePointer(f.dx > 0 ? -30 : 30, 0));
-        std::this_thread::sleep_for(200ms);
+        ASSERT_TRUE(InputRead(run));
         EXPECT_NE(Yaw(run), before) << "the mouse still looks around";
     }
 }
@@ -132,7 +146,9 @@ TEST(PointerGrab, HeldWhilePlayLooksAroundAndLetGoEverywhereElse) {
         SCOPED_TRACE(step.name);
         step.enter(run);
         if (HasFatalFailure()) return;
-        EXPECT_EQ(murlo_test::PointerGrabbedByAClient(), step.grabbed);
+        bool grabbed = !step.grabbed;
+        ASSERT_TRUE(murlo_test::PointerGrabbedByAClient(&grabbed)) << "the X server was not asked";
+        EXPECT_EQ(grabbed, step.grabbed);
     }
     ASSERT_TRUE(run.Close());
     EXPECT_EQ(run.Wait(20s), 0);
@@ -158,12 +174,6 @@ bool KeyWherePointerIs(const std::string& key) {
     return murlo_test::RunCommand(options, 20s) == 0;
 }
 
-// Two turns that both read the X input sent before.
-bool TwoTurns(SeamRun& run) {
-    std::this_thread::sleep_for(100ms);
-    return !run.Mark().empty() && !run.Mark().empty();
-}
-
 // While paused the pointer is shown and goes where the player takes it, out
 // of the window too; play resumed, it is hidden and back at the centre, and
 // the view does not turn until the mouse moves again.
@@ -176,8 +186,11 @@ TEST(PointerGrab, FreeAndShownWhilePausedAndBackAtTheCentreWithoutAJumpOnResumin
     ASSERT_NE(run.WaitLog("play init 0 floor 1", 20s), "");
     ASSERT_TRUE(run.Command("guard"));
     ASSERT_TRUE(run.AwaitState("filtered 0 grab 1"));
-    ASSERT_TRUE(TwoTurns(run));
-    EXPECT_FALSE(murlo_test::CursorShown()) << "looking around, the pointer is hidden";
+    ASSERT_TRUE(InputRead(run));
+    {
+        SCOPED_TRACE("looking around, the pointer is hidden");
+        ExpectCursor(false);
+    }
 
     ASSERT_TRUE(run.Key("z"));
     ASSERT_TRUE(run.AwaitState("paused 1"));
@@ -188,40 +201,100 @@ TEST(PointerGrab, FreeAndShownWhilePausedAndBackAtTheCentreWithoutAJumpOnResumin
     for (const auto& p : far) {
         SCOPED_TRACE(testing::Message() << "the pointer taken to " << p.x << ", " << p.y);
         ASSERT_TRUE(PointerTo(run, p.x, p.y));
-        ASSERT_TRUE(TwoTurns(run));
+        ASSERT_TRUE(InputRead(run));
         ASSERT_TRUE(murlo_test::PointerInWindow(run.WindowId(), &place));
         EXPECT_EQ(place.x, p.x) << "the pointer is at " << place.x << ", " << place.y;
         EXPECT_EQ(place.y, p.y);
-        EXPECT_TRUE(murlo_test::CursorShown());
+        ExpectCursor(true);
     }
     // Out past the right edge, ten pixels a motion.
     ASSERT_TRUE(PointerTo(run, 770, 300));
     ASSERT_TRUE(PointerSteps(run, 10, 0, 6));
-    ASSERT_TRUE(TwoTurns(run));
+    ASSERT_TRUE(InputRead(run));
     ASSERT_TRUE(murlo_test::PointerInWindow(run.WindowId(), &place));
     EXPECT_FALSE(place.inside) << "the pointer is at " << place.x << ", " << place.y;
     EXPECT_EQ(place.x, 830);
 
     // Back in at a far point, where z resumes play.
     ASSERT_TRUE(PointerTo(run, 700, 500));
-    ASSERT_TRUE(TwoTurns(run));
+    ASSERT_TRUE(InputRead(run));
     const float before = Yaw(run);
     ASSERT_GE(before, 0);
     ASSERT_TRUE(KeyWherePointerIs("z"));
     ASSERT_TRUE(run.AwaitState("paused 0"));
     ASSERT_TRUE(run.AwaitState("grab 1"));
-    ASSERT_TRUE(TwoTurns(run));
+    ASSERT_TRUE(InputRead(run));
     ASSERT_TRUE(murlo_test::PointerInWindow(run.WindowId(), &place));
     EXPECT_EQ(place.x, 400) << "the pointer is at " << place.x << ", " << place.y;
     EXPECT_EQ(place.y, 300);
-    EXPECT_FALSE(murlo_test::CursorShown());
+    ExpectCursor(false);
     EXPECT_EQ(Yaw(run), before) << "the warp back to the centre is no look";
     ASSERT_TRUE(run.MovePointer(30, 0));
-    ASSERT_TRUE(TwoTurns(run));
+    ASSERT_TRUE(InputRead(run));
     const float after = Yaw(run);
     EXPECT_GT(after, before) << "the mouse looks around again";
     EXPECT_LT(after, before + 10) << "by its own motion only";
 
+    ASSERT_TRUE(run.Close());
+    EXPECT_EQ(run.Wait(20s), 0);
+}
+
+
+// The turn of the view in degrees from `from` to `to`, the short way round.
+float Turned(float from, float to) {
+    float d = to - from;
+    while (d > 180) d -= 360;
+    while (d <= -180) d += 360;
+    return d;
+}
+
+// Resumed with a flick made at the same moment as the z, from wherever the
+// free pointer was left: the view turns by no more than the flick itself,
+// never by the parked pointer's distance from the centre.
+TEST(PointerGrab, ResumingWithAFlickTurnsTheViewByNoMoreThanTheFlick) {
+    const struct {
+        int x, y;  // where the pointer is parked while paused
+        int dx;    // the flick sent with the z
+    } cases[] = {
+        {700, 300, 150},   // out past the right edge
+        {600, 300, 200},   // out past the right edge
+        {100, 300, -150},  // out past the left edge
+        {700, 450, 50},    // inside the window
+        {150, 200, -40},   // inside the window
+    };
+    SeamRun run;
+    ASSERT_TRUE(run.Start());
+    ASSERT_NE(run.WaitLog("title init 0", 30s), "");
+    ASSERT_NE(run.Mark(), "");
+    ASSERT_TRUE(run.Click(100, 550));
+    ASSERT_NE(run.WaitLog("play init 0 floor 1", 20s), "");
+    ASSERT_TRUE(run.Command("guard"));
+    ASSERT_TRUE(run.AwaitState("filtered 0 grab 1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "parked at " << c.x << ", " << c.y << ", a flick of " << c.dx);
+        ASSERT_TRUE(run.Key("z"));
+        ASSERT_TRUE(run.AwaitState("paused 1 "));
+        ASSERT_TRUE(run.AwaitState("grab 0"));
+        ASSERT_TRUE(PointerTo(run, c.x, c.y));
+        ASSERT_TRUE(InputRead(run));
+        const float before = Yaw(run);
+        ASSERT_GE(before, 0);
+        murlo_test::ChildProcess::Options options;
+        options.argv = {"xdotool", "key", "z", "mousemove_relative", "--", std::to_string(c.dx), "0"};
+        ASSERT_EQ(murlo_test::RunCommand(options, 20s), 0);
+        ASSERT_TRUE(run.AwaitState("paused 0 "));
+        ASSERT_TRUE(run.AwaitState("grab 1"));
+        ASSERT_TRUE(InputRead(run));
+        const float resumed = Yaw(run);
+        const float turned = Turned(before, resumed);
+        const float flick = c.dx / 10.0f;
+        EXPECT_GE(turned, std::min(0.0f, flick) - 0.01f);
+        EXPECT_LE(turned, std::max(0.0f, flick) + 0.01f);
+        // A motion after the resume is a look of its own size.
+        ASSERT_TRUE(run.MovePointer(30, 0));
+        ASSERT_TRUE(InputRead(run));
+        EXPECT_NEAR(Turned(resumed, Yaw(run)), 3.0f, 0.01f);
+    }
     ASSERT_TRUE(run.Close());
     EXPECT_EQ(run.Wait(20s), 0);
 }

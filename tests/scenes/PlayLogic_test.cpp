@@ -379,32 +379,29 @@ TEST(PlayInputRules, KeysWalkAndTheFilterDropsInputWhilePausedLockedDeadOrOnTheS
 
 // The pointer is the player's while play takes no mouse-look: shown and
 // never warped. When looking resumes it is warped back to the centre and
-// hidden, and the first motion after the warp is no look.
+// hidden; the scene drops what was reported before (the real program's
+// PointerGrab tests), so the next motion is a look.
 TEST(PlayInputRules, ThePointerIsFreeWhileInputIsHeldAndComesBackToTheCentreWhenLookingResumes) {
     const struct {
         const char* what;
-        bool free, skip;        // the pointer as the last turn left it
+        bool free;              // the pointer as the last turn left it
         bool playing, looking;  // this turn
         PointerChange change;
-        bool freeAfter, skipAfter;
+        bool freeAfter;
     } cases[] = {
-        {"looking goes on", false, false, true, true, POINTER_KEEP, false, false},
-        {"a pause, the stairs, a boss's lines or death begin", false, false, true, false, POINTER_FREE, true, false},
-        {"input stays held", true, false, true, false, POINTER_KEEP, true, false},
-        {"looking resumes", true, false, true, true, POINTER_HOLD, false, true},
-        {"no motion came since the warp", false, true, true, true, POINTER_KEEP, false, true},
-        {"held again before a motion came", false, true, true, false, POINTER_FREE, true, false},
-        {"play ends with the pointer free", true, false, false, false, POINTER_HIDE, false, false},
-        {"play ends with the pointer held", false, false, false, false, POINTER_KEEP, false, false},
+        {"looking goes on", false, true, true, POINTER_KEEP, false},
+        {"a pause, the stairs, a boss's lines or death begin", false, true, false, POINTER_FREE, true},
+        {"input stays held", true, true, false, POINTER_KEEP, true},
+        {"looking resumes", true, true, true, POINTER_HOLD, false},
+        {"play ends with the pointer free", true, false, false, POINTER_HIDE, false},
+        {"play ends with the pointer held", false, false, false, POINTER_KEEP, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PlayState s;
         s.pointerFree = c.free;
-        s.skipMotion = c.skip;
         EXPECT_EQ(PointerStep(s, c.playing, c.looking), c.change);
         EXPECT_EQ(s.pointerFree, c.freeAfter);
-        EXPECT_EQ(s.skipMotion, c.skipAfter);
     }
 
     // Turn by turn: play, a pause with the pointer moved far, the pause ended.
@@ -422,19 +419,11 @@ TEST(PlayInputRules, ThePointerIsFreeWhileInputIsHeldAndComesBackToTheCentreWhen
     EXPECT_FALSE(fx.warp);
     EXPECT_EQ(s.yaw, 0) << "the pointer is still free in the turn the pause ends";
     EXPECT_EQ(PointerStep(s, true, !InputFiltered(s, s.paused != 0)), POINTER_HOLD);
-    in.events = {Motion(400, 300, -380, -280), Motion(410, 300, 10, 0)};
+    in.events = {Motion(410, 300, 10, 0)};
     ApplyInput(s, in, SCENE_PLAY, &fx);
-    EXPECT_NEAR(s.yaw, 1.0f, 1e-4) << "the warp's report is no look, the motion after it is";
+    EXPECT_NEAR(s.yaw, 1.0f, 1e-4) << "the first motion after the warp is a look";
     EXPECT_EQ(s.pitch, 0);
     EXPECT_TRUE(fx.warp);
-    // The warp's report may not come at the centre (SDL's relative motion).
-    s.pointerFree = true;
-    s.yaw = 0;
-    EXPECT_EQ(PointerStep(s, true, true), POINTER_HOLD);
-    in.events = {Motion(402, 301, -378, -279), Motion(412, 301, 10, 0)};
-    ApplyInput(s, in, SCENE_PLAY, &fx);
-    EXPECT_NEAR(s.yaw, 1.0f, 1e-4);
-    EXPECT_EQ(s.pitch, 0);
 }
 
 TEST(PlayInputRules, PauseAndTheBossFreezeAreKeptApart) {

@@ -6,7 +6,7 @@
 
 namespace murlo_test {
 
-bool PointerGrabbedByAClient() {
+bool PointerGrabbedByAClient(bool* grabbed) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
     const int result = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync, GrabModeAsync,
@@ -14,7 +14,8 @@ bool PointerGrabbedByAClient() {
     if (result == GrabSuccess) XUngrabPointer(display, CurrentTime);
     XSync(display, False);
     XCloseDisplay(display);
-    return result == AlreadyGrabbed;
+    *grabbed = result == AlreadyGrabbed;
+    return result == GrabSuccess || result == AlreadyGrabbed;
 }
 
 bool PointerInWindow(const std::string& windowId, PointerPlace* place) {
@@ -35,20 +36,22 @@ bool PointerInWindow(const std::string& windowId, PointerPlace* place) {
     return ok;
 }
 
-bool CursorShown() {
+bool CursorShown(bool* shown) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
     int event = 0, error = 0;
-    bool shown = false;
+    bool asked = false;
+    *shown = false;
     if (XFixesQueryExtension(display, &event, &error)) {
         if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+            asked = true;
             // ARGB, one pixel in each unsigned long.
-            for (int i = 0; i < image->width * image->height && !shown; i++) shown = (image->pixels[i] >> 24) != 0;
+            for (int i = 0; i < image->width * image->height && !*shown; i++) *shown = (image->pixels[i] >> 24) != 0;
             XFree(image);
         }
     }
     XCloseDisplay(display);
-    return shown;
+    return asked;
 }
 
 }  // namespace murlo_test

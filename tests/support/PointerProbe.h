@@ -7,9 +7,11 @@
 
 namespace murlo_test {
 
-// Whether a client of the current DISPLAY holds a grab of the pointer: the
-// probe's own grab is refused then (a grab it gets is let go at once).
-bool PointerGrabbedByAClient();
+// Whether a client of the current DISPLAY holds a grab of the pointer
+// (*grabbed): the probe's own grab is refused then (a grab it gets is let go
+// at once). False when the probe cannot ask: no display, or a grab refused
+// for another reason.
+bool PointerGrabbedByAClient(bool* grabbed);
 
 // The pointer relative to the window `windowId` (as FindWindow returns it),
 // and whether it lies inside the window. False when the display or the
@@ -21,8 +23,9 @@ struct PointerPlace {
 bool PointerInWindow(const std::string& windowId, PointerPlace* place);
 
 // Whether the cursor the X server shows where the pointer is has a pixel
-// that is not transparent: false for a hidden one (SDL's blank cursor), and
-// when the display cannot be reached.
-bool CursorShown();
+// that is not transparent (*shown): false for a hidden one (SDL's blank
+// cursor). False when the probe cannot ask: no display, no XFixes, or no
+// cursor image given.
+bool CursorShown(bool* shown);
 
 }  // namespace murlo_test
