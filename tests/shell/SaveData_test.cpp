@@ -342,6 +342,11 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
     } cases[] = {
         {"root replaces another user's save", [&] { owned(path, 12345, 12345, 0640); }, path, path, 0, 12345,
          12345, "640"},
+        // Given away after its mode, the replacement would lose these bits.
+        {"root replaces another user's set-user-id and set-group-id save",
+         [&] { owned(path, 12345, 23456, 06755); }, path, path, 0, 12345, 23456, "6755"},
+        {"root replaces another user's set-user-id save that none may run",
+         [&] { owned(path, 12345, 23456, 04644); }, path, path, 0, 12345, 23456, "4644"},
         {"root writes through a link to another user's save",
          [&] {
              owned(target, 12345, 23456, 0600);
