@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -71,6 +73,46 @@ bool FollowLinks(const std::string& path, std::string* file) {
 // of that name is none: the reader reads nothing from it, and the writer
 // replaces none that a link leads to.
 bool IsSaveFile(const struct stat& st) { return S_ISREG(st.st_mode); }
+
+// The temporary file of a write by process `pid` beside `file`. Each run has
+// its own, so two runs saving at once never remove or rename the other's.
+std::string TemporaryName(const std::string& file, pid_t pid) {
+    return file + "." + std::to_string(pid) + ".tmp";
+}
+
+// The process whose temporary file `name` is, when it is one of
+// TemporaryName's form for the file named `fileName`; else 0.
+pid_t TemporaryOwner(const std::string& fileName, const std::string& name) {
+    const std::string suffix = ".tmp";
+    if (name.size() <= fileName.size() + 1 + suffix.size()) return 0;
+    if (name.compare(0, fileName.size(), fileName) != 0 || name[fileName.size()] != '.') return 0;
+    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return 0;
+    const std::string digits = name.substr(fileName.size() + 1, name.size() - fileName.size() - 1 - suffix.size());
+    // No process id is longer than 10 digits or starts with 0.
+    if (digits.size() > 10 || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const long long pid = std::stoll(digits);
+    return pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes what runs killed mid-write left beside `file`: the one temporary
+// name that earlier versions of the game used, and the temporary files of
+// processes that no longer exist. One of a live process is its write under
+// way, and stays.
+void RemoveStaleTemporaries(const std::string& file) {
+    unlink((file + ".tmp").c_str());
+    const size_t slash = file.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    const std::string fileName = slash == std::string::npos ? file : file.substr(slash + 1);
+    DIR* entries = opendir(dir.c_str());
+    if (entries == nullptr) return;  // nothing found to remove; the write goes on
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(entries)) {
+        const pid_t owner = TemporaryOwner(fileName, entry->d_name);
+        if (owner == 0 || owner == self) continue;
+        if (kill(owner, 0) != 0 && errno == ESRCH) unlinkat(dirfd(entries), entry->d_name, 0);
+    }
+    closedir(entries);
+}
 
 }  // namespace
 
@@ -157,9 +199,11 @@ bool WriteSaveData(const char* path, const SaveData& data) {
     }
 
     // The temporary file sits beside the file it replaces so the rename stays
-    // on one file system. A stale one left by a crash is removed first;
-    // O_EXCL then refuses to write through anything that appears in its place.
-    std::string temp = file + ".tmp";
+    // on one file system. Stale ones left by a crash are removed first (one
+    // of this name was a dead run's that had this process's id); O_EXCL then
+    // refuses to write through anything that appears in its place.
+    RemoveStaleTemporaries(file);
+    const std::string temp = TemporaryName(file, getpid());
     unlink(temp.c_str());
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;

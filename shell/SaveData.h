@@ -38,13 +38,18 @@ void EncodeSaveData(const SaveData& data, unsigned char out[SAVE_DATA_SIZE]);
 SaveData ReadSaveData(const char* path, bool* unreadable = nullptr);
 
 // Writes the record through a temporary file that is flushed to disk and
-// renamed over the save, so a crash mid-write keeps the old save. A save
-// that is a symbolic link is written through it: its target is replaced,
-// the temporary file beside the target, and the link stays. A save the user
-// made read-only (no write permission bit, or none for this user) is not
-// replaced, nor is anything else a link leads to (a directory, a pipe, a
-// socket, a device). The file replaced keeps its permission bits, and its
-// owner and group where the user may give them.
-// False when any step fails or the save is refused; the old file is then
-// left as it was.
+// renamed over the save, so a crash mid-write keeps the old save. The
+// temporary file is this process's own, <file>.<pid>.tmp: two runs that
+// save at once each put a whole record of their own in place (the later
+// rename wins), and both succeed. One that a run killed mid-write left is
+// removed by a later write once that process is gone, as is <file>.tmp, the
+// name earlier versions used. A save that is a symbolic link is written
+// through it: its target is replaced, the temporary file beside the target,
+// and the link stays. A save the user made read-only (no write permission
+// bit, or none for this user) is not replaced, nor is anything else a link
+// leads to (a directory, a pipe, a socket, a device). The file replaced
+// keeps its permission bits, and its owner and group where the user may
+// give them.
+// False when a step of this write fails or the save is refused; the old
+// file is then left as it was.
 bool WriteSaveData(const char* path, const SaveData& data);

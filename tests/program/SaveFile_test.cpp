@@ -3,10 +3,14 @@
 // keys): what the title offers, what the game says, what it writes on each
 // entry into the title, and what is left on the disk.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <functional>
 
 #include "SeamRun.h"
@@ -33,9 +37,30 @@ unsigned Mode(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st;
-    return lstat(path.c_str(), &st) == 0;
+using Names = std::vector<std::string>;
+
+// The temporary files in `dir`, whatever run or name they are of.
+Names Temporaries(const std::string& dir) {
+    Names found;
+    for (const std::string& name : murlo_test::ListDir(dir)) {
+        if (name.size() >= 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) found.push_back(name);
+        if (name[0] == '<') found.push_back(name);  // the directory could not be listed
+    }
+    return found;
+}
+
+// Binds a socket at `path` and closes it: the node stays, with no one
+// listening.
+void MakeSocket(const std::string& path) {
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    const int bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    close(listener);
+    ASSERT_EQ(bound, 0) << std::strerror(errno);
 }
 
 // The record of the last "save" line of the log: its 32 hex digits, or
@@ -73,7 +98,7 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
          [](const std::string& game, const std::string&, const std::string& saved) {
              EXPECT_EQ(saved, "kept");
              EXPECT_EQ(LinkTarget(game + "/savedata.dat"), "/proc/self/mem");
-             EXPECT_FALSE(Exists(game + "/savedata.dat.tmp"));
+             EXPECT_EQ(Temporaries(game), Names{});
          }},
         {"a save that cannot be opened (a link to itself) is kept",
          [](const std::string& game, const std::string&) {
@@ -84,6 +109,32 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
              EXPECT_EQ(saved, "kept");
              EXPECT_EQ(LinkTarget(game + "/savedata.dat"), "savedata.dat");
          }},
+        // A socket opens for no one: it is a save that cannot be read, not
+        // one that each write refuses.
+        {"a save that is a socket is kept and never written",
+         [](const std::string& game, const std::string&) { MakeSocket(game + "/savedata.dat"); }, false, kUnreadable,
+         [](const std::string& game, const std::string&, const std::string& saved) {
+             EXPECT_EQ(saved, "kept");
+             struct stat st;
+             ASSERT_EQ(lstat((game + "/savedata.dat").c_str(), &st), 0);
+             EXPECT_TRUE(S_ISSOCK(st.st_mode));
+             EXPECT_EQ(Temporaries(game), Names{});
+         }},
+        {"a link to a socket is kept and never written",
+         [](const std::string& game, const std::string& elsewhere) {
+             MakeSocket(elsewhere + "/socket");
+             ASSERT_EQ(symlink((elsewhere + "/socket").c_str(), (game + "/savedata.dat").c_str()), 0);
+         },
+         false, kUnreadable,
+         [](const std::string& game, const std::string& elsewhere, const std::string& saved) {
+             EXPECT_EQ(saved, "kept");
+             struct stat st;
+             ASSERT_EQ(lstat((elsewhere + "/socket").c_str(), &st), 0);
+             EXPECT_TRUE(S_ISSOCK(st.st_mode));
+             EXPECT_EQ(LinkTarget(game + "/savedata.dat"), elsewhere + "/socket");
+             EXPECT_EQ(Temporaries(game), Names{});
+             EXPECT_EQ(Temporaries(elsewhere), Names{});
+         }},
         {"a read-only save is continued, never written, and each write says so",
          [run5](const std::string& game, const std::string&) {
              ASSERT_TRUE(murlo_test::WriteFile(game + "/savedata.dat", run5));
@@ -93,7 +144,7 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
          [run5](const std::string& game, const std::string&, const std::string&) {
              EXPECT_EQ(murlo_test::ReadFile(game + "/savedata.dat"), run5);
              EXPECT_EQ(Mode(game + "/savedata.dat"), 0444u);
-             EXPECT_FALSE(Exists(game + "/savedata.dat.tmp"));
+             EXPECT_EQ(Temporaries(game), Names{});
          }},
         {"a link to a pipe is no save: the pipe is left as it is, and each write says so",
          [](const std::string& game, const std::string& elsewhere) {
@@ -106,7 +157,7 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
              ASSERT_EQ(lstat((elsewhere + "/fifo").c_str(), &st), 0);
              EXPECT_TRUE(S_ISFIFO(st.st_mode));
              EXPECT_EQ(LinkTarget(game + "/savedata.dat"), elsewhere + "/fifo");
-             EXPECT_FALSE(Exists(elsewhere + "/fifo.tmp"));
+             EXPECT_EQ(Temporaries(elsewhere), Names{});
          }},
         {"a save that is a link is written through it, and stays a link",
          [run5](const std::string& game, const std::string& elsewhere) {
@@ -119,8 +170,8 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
              EXPECT_EQ(LinkTarget(game + "/savedata.dat"), elsewhere + "/murlo.sav");
              EXPECT_EQ(HexOf(murlo_test::ReadFile(elsewhere + "/murlo.sav")), saved);
              EXPECT_EQ(Mode(elsewhere + "/murlo.sav"), 0600u);
-             EXPECT_FALSE(Exists(elsewhere + "/murlo.sav.tmp"));
-             EXPECT_FALSE(Exists(game + "/savedata.dat.tmp"));
+             EXPECT_EQ(Temporaries(elsewhere), Names{});
+             EXPECT_EQ(Temporaries(game), Names{});
          }},
         {"a link to no save yet makes the save where it points",
          [](const std::string& game, const std::string& elsewhere) {
@@ -130,6 +181,7 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
          [](const std::string& game, const std::string& elsewhere, const std::string& saved) {
              EXPECT_EQ(LinkTarget(game + "/savedata.dat"), elsewhere + "/new.sav");
              EXPECT_EQ(HexOf(murlo_test::ReadFile(elsewhere + "/new.sav")), saved);
+             EXPECT_EQ(Temporaries(elsewhere), Names{});
          }},
     };
     for (const SaveCase& c : cases) {

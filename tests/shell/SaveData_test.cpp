@@ -2,7 +2,9 @@
 // it back byte for byte, and the atomic write.
 #include "shell/SaveData.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -11,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -112,6 +116,18 @@ TEST(SaveData, EncodesLittleEndianAndRoundTrips) {
 
 std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
+using Names = std::vector<std::string>;
+
+// What `dir` holds besides the names in `keep`: a temporary file that a
+// write left shows here, whatever it is named.
+Names Leftovers(const std::string& dir, const Names& keep) {
+    Names left;
+    for (const std::string& name : murlo_test::ListDir(dir)) {
+        if (std::find(keep.begin(), keep.end(), name) == keep.end()) left.push_back(name);
+    }
+    return left;
+}
+
 TEST(SaveData, ReadsFilesAndFallsBackToDefaults) {
     murlo_test::TempDir dir;
     std::string path = dir / "savedata.dat";
@@ -151,8 +167,7 @@ TEST(SaveData, WriteReplacesTheFileWholeAndLeavesNoTemporary) {
     d.reserved[1] = 0xBB;
     ASSERT_TRUE(WriteSaveData(path.c_str(), d));
     EXPECT_EQ(murlo_test::ReadFile(path), AsString(Record(9, 12, 11, 1, 0, 0xBB, 0)));
-    struct stat st;
-    EXPECT_NE(stat((path + ".tmp").c_str(), &st), 0);
+    EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), Names{});
 }
 
 TEST(SaveData, FailedWriteKeepsWhatWasThere) {
@@ -163,8 +178,7 @@ TEST(SaveData, FailedWriteKeepsWhatWasThere) {
     ASSERT_TRUE(murlo_test::WriteFile(path + "/keep", "k"));
     EXPECT_FALSE(WriteSaveData(path.c_str(), SaveData()));
     EXPECT_EQ(murlo_test::ReadFile(path + "/keep"), "k");
-    struct stat st;
-    EXPECT_NE(stat((path + ".tmp").c_str(), &st), 0);
+    EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), Names{});
 
     // No directory to write into at all.
     EXPECT_FALSE(WriteSaveData((dir / "missing/savedata.dat").c_str(), SaveData()));
@@ -245,8 +259,8 @@ TEST(SaveData, WritesThroughLinksKeepsPermissionsAndRefusesReadOnlySaves) {
         if (!linkText.empty()) {
             EXPECT_EQ(ModeOf(path), "link");
         }
-        EXPECT_EQ(ModeOf(path + ".tmp"), "none");
-        EXPECT_EQ(ModeOf(target + ".tmp"), "none");
+        EXPECT_EQ(Leftovers(game.path(), {"savedata.dat", "middle.dat"}), Names{});
+        EXPECT_EQ(Leftovers(elsewhere.path(), {"murlo.sav"}), Names{});
     }
 }
 
@@ -303,8 +317,8 @@ TEST(SaveData, WriteLeavesWhatALinkLeadsToAloneWhenItIsNoRegularFile) {
         EXPECT_EQ(after.st_mode, before.st_mode);
         EXPECT_EQ(after.st_rdev, before.st_rdev);
         EXPECT_EQ(LinkTarget(path), c.node);
-        EXPECT_EQ(ModeOf(c.node + ".tmp"), "none");
-        EXPECT_EQ(ModeOf(path + ".tmp"), "none");
+        EXPECT_EQ(Leftovers(elsewhere.path(), {"fifo", "socket", "null"}), Names{});
+        EXPECT_EQ(Leftovers(game.path(), {"savedata.dat"}), Names{});
     }
 }
 
@@ -342,6 +356,11 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
     } cases[] = {
         {"root replaces another user's save", [&] { owned(path, 12345, 12345, 0640); }, path, path, 0, 12345,
          12345, "640"},
+        // Given away after its mode, the replacement would lose these bits.
+        {"root replaces another user's set-user-id and set-group-id save",
+         [&] { owned(path, 12345, 23456, 06755); }, path, path, 0, 12345, 23456, "6755"},
+        {"root replaces another user's set-user-id save that none may run",
+         [&] { owned(path, 12345, 23456, 04644); }, path, path, 0, 12345, 23456, "4644"},
         {"root writes through a link to another user's save",
          [&] {
              owned(target, 12345, 23456, 0600);
@@ -380,7 +399,11 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
         EXPECT_EQ(st.st_uid, c.uid);
         EXPECT_EQ(st.st_gid, c.gid);
         EXPECT_EQ(ModeOf(c.file), c.mode);
-        EXPECT_EQ(ModeOf(c.file + ".tmp"), "none");
+        EXPECT_EQ(Leftovers(game.path(), {"savedata.dat", "theirs"}), Names{});
+        EXPECT_EQ(Leftovers(elsewhere.path(), {"murlo.sav"}), Names{});
+        if (c.writer != 0) {
+            EXPECT_EQ(Leftovers(theirs, {"savedata.dat"}), Names{});
+        }
     }
 }
 
@@ -498,18 +521,220 @@ TEST(SaveData, AKillAtAnyMomentOfAWriteLeavesTheOldOrTheNewRecord) {
         std::string left = murlo_test::ReadFile(path);
         ASSERT_TRUE(left == recordA || left == recordB) << "trial " << trial << ": " << left.size() << " bytes";
         struct stat st;
-        if (stat((path + ".tmp").c_str(), &st) == 0) ++midWrite;
+        if (stat((path + "." + std::to_string(pid) + ".tmp").c_str(), &st) == 0) ++midWrite;
         SaveData read = ReadSaveData(path.c_str());
         ASSERT_TRUE(read.floor == 5 || read.floor == 29);
     }
-    // The game starts again: its next write goes through whatever was left.
+    // The game starts again: its next write goes through whatever was left,
+    // and takes away what the killed runs left beside the save.
     ASSERT_TRUE(WriteSaveData(path.c_str(), a));
     EXPECT_EQ(murlo_test::ReadFile(path), recordA);
+    EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), Names{});
     // Some kills must have landed inside a write, or the trial proved little.
     if (trials >= 100) {
         EXPECT_GT(midWrite, 0);
     }
     std::printf("save kill trials: %d, %d inside a write\n", trials, midWrite);
+}
+
+// Child processes of a test, killed and reaped when the test ends, however
+// it ends.
+class Children {
+public:
+    Children() = default;
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+    ~Children() {
+        for (pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Forks a child that runs `body` and ends with _exit(what it returns), so
+    // that nothing of the test runs on in it; -1 when the fork fails.
+    pid_t Start(const std::function<int()>& body) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(body());
+        if (pid > 0) pids_.push_back(pid);
+        return pid;
+    }
+    // The exit status of `pid` once it has ended; -1 when a signal ended it,
+    // or when it has not ended within `bound` (it is then left to be killed).
+    int Wait(pid_t pid, std::chrono::seconds bound) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (ended != pid) return -1;
+        pids_.erase(std::find(pids_.begin(), pids_.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// A record whose bytes the reads below can tell from the others'.
+std::string Encoded(const SaveData& data) {
+    unsigned char raw[SAVE_DATA_SIZE];
+    EncodeSaveData(data, raw);
+    return std::string(raw, raw + SAVE_DATA_SIZE);
+}
+
+// Two runs of the game on one save (a player who started it twice) write it
+// at the same moments, while a third looks at it: every write lands whole
+// and says so, and whatever a look finds is a record one of them wrote.
+TEST(SaveData, TwoRunsSavingAtOnceEachPutAWholeRecordOfTheirOwnInPlace) {
+    murlo_test::TempDir dir;
+    const std::string path = dir / "savedata.dat";
+    SaveData before, ours[2];
+    before.floor = 2;
+    ours[0].floor = 5;
+    ours[0].total = 40;
+    ours[0].kills = 30;
+    ours[1].floor = 29;
+    ours[1].total = 600;
+    ours[1].kills = 590;
+    ours[1].spUnlocked = true;
+    const std::string records[] = {Encoded(before), Encoded(ours[0]), Encoded(ours[1])};
+    ASSERT_TRUE(WriteSaveData(path.c_str(), before));
+
+    // Enough writes that the runs meet in each other's writes many times.
+    const int kWrites = 500;
+    int go[2], stop[2], report[2];
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    ASSERT_EQ(pipe(report), 0);
+    // Each child says what went wrong in a line of the report (one write to
+    // the pipe each, whole), and ends with status 1 then.
+    const auto say = [&](const std::string& line) { (void)!write(report[1], line.data(), line.size()); };
+    const auto child = [&](const std::function<int()>& body) {
+        return [&, body] {
+            close(go[1]);
+            close(stop[1]);
+            close(report[0]);
+            char c;
+            if (read(go[0], &c, 1) != 0) return 2;  // all start when the test closes `go`
+            return body();
+        };
+    };
+    Children children;
+    const pid_t reader = children.Start(child([&] {
+        int reads = 0, wrong = 0;
+        std::string first;
+        for (bool last = false; !last; ++reads) {
+            pollfd done{stop[0], POLLIN, 0};
+            last = poll(&done, 1, 0) != 0;  // the writers have ended: one look more
+            std::string seen;
+            const int fd = open(path.c_str(), O_RDONLY);
+            char bytes[64];
+            ssize_t n = 0;
+            while (fd >= 0 && (n = read(fd, bytes, sizeof bytes)) > 0) seen.append(bytes, static_cast<size_t>(n));
+            const int error = fd < 0 || n < 0 ? errno : 0;
+            if (fd >= 0) close(fd);
+            if (error != 0 || std::find(std::begin(records), std::end(records), seen) == std::end(records)) {
+                if (wrong++ == 0) first = error != 0 ? std::strerror(error) : std::to_string(seen.size()) + " bytes";
+            }
+        }
+        if (wrong == 0) return 0;
+        say("the reader: " + std::to_string(wrong) + " of " + std::to_string(reads) +
+            " looks found no record written, the first: " + first + "\n");
+        return 1;
+    }));
+    ASSERT_GT(reader, 0);
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = children.Start(child([&, w] {
+            int failed = 0;
+            for (int i = 0; i < kWrites; ++i) failed += WriteSaveData(path.c_str(), ours[w]) ? 0 : 1;
+            if (failed == 0) return 0;
+            say("writer " + std::to_string(w) + ": " + std::to_string(failed) + " of " + std::to_string(kWrites) +
+                " writes failed\n");
+            return 1;
+        }));
+        ASSERT_GT(writers[w], 0);
+    }
+    close(go[0]);
+    close(go[1]);
+    close(stop[0]);
+    close(report[1]);
+    const int wrote[2] = {children.Wait(writers[0], std::chrono::seconds(60)),
+                          children.Wait(writers[1], std::chrono::seconds(60))};
+    close(stop[1]);
+    const int looked = children.Wait(reader, std::chrono::seconds(60));
+    std::string said;
+    char text[512];
+    for (ssize_t n; (n = read(report[0], text, sizeof text)) > 0;) said.append(text, static_cast<size_t>(n));
+    close(report[0]);
+
+    EXPECT_EQ(wrote[0], 0) << said;
+    EXPECT_EQ(wrote[1], 0) << said;
+    EXPECT_EQ(looked, 0) << said;
+    const std::string last = murlo_test::ReadFile(path);
+    EXPECT_TRUE(last == records[1] || last == records[2]) << last.size() << " bytes";
+    EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), Names{});
+}
+
+// What a run killed mid-write left beside the save is removed by a later
+// write once that run is gone; a temporary file of a run still alive is
+// its write under way, and stays, as does any other name.
+TEST(SaveData, AWriteRemovesTheTemporaryFilesOfRunsThatAreGone) {
+    Children children;
+    const pid_t dead = children.Start([] { return 0; });
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(children.Wait(dead, std::chrono::seconds(10)), 0);
+    ASSERT_TRUE(kill(dead, 0) != 0 && errno == ESRCH) << "process " << dead << " is no longer gone";
+    const pid_t alive = children.Start([]() -> int {
+        for (;;) pause();  // until the test ends and kills it
+    });
+    ASSERT_GT(alive, 0);
+
+    murlo_test::TempDir game, elsewhere;
+    const std::string path = game / "savedata.dat";
+    const std::string target = elsewhere / "murlo.sav";
+    const auto ofRun = [](const std::string& file, pid_t pid) { return file + "." + std::to_string(pid) + ".tmp"; };
+    const struct {
+        const char* name;
+        bool link;          // the save is a link to `target`
+        std::string stale;  // the file left before the write
+        bool removed;
+    } cases[] = {
+        {"a killed run's", false, ofRun(path, dead), true},
+        {"a killed run's beside the file the save's link leads to", true, ofRun(target, dead), true},
+        {"the one name earlier versions used", false, path + ".tmp", true},
+        {"a live run's: the test's parent", false, ofRun(path, getppid()), false},
+        {"a live run's: a child of the test", false, ofRun(path, alive), false},
+        {"a killed run's of another file", false, ofRun(game / "other.dat", dead), false},
+        {"a name with no process id", false, path + ".4x2.tmp", false},
+    };
+    const std::string old = AsString(Record(5, 40, 30, 1));
+    SaveData next;
+    next.floor = 9;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const murlo_test::TempDir* d : {&game, &elsewhere}) {
+            for (const std::string& name : murlo_test::ListDir(d->path())) unlink((*d / name).c_str());
+        }
+        const std::string saved = c.link ? target : path;
+        ASSERT_TRUE(murlo_test::WriteFile(saved, old));
+        if (c.link) {
+            ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+        }
+        ASSERT_TRUE(murlo_test::WriteFile(c.stale, "stale"));
+
+        EXPECT_TRUE(WriteSaveData(path.c_str(), next));
+        EXPECT_EQ(murlo_test::ReadFile(saved), Encoded(next));
+        struct stat st;
+        EXPECT_EQ(lstat(c.stale.c_str(), &st) == 0, !c.removed);
+        if (!c.removed) {
+            EXPECT_EQ(murlo_test::ReadFile(c.stale), "stale");
+        }
+        const std::string kept = c.removed ? "" : c.stale.substr(c.stale.rfind('/') + 1);
+        EXPECT_EQ(Leftovers(game.path(), {"savedata.dat", kept}), Names{});
+        EXPECT_EQ(Leftovers(elsewhere.path(), {"murlo.sav", kept}), Names{});
+    }
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ private:
 std::string ReadFile(const std::string& path);
 // Writes bytes to a file, replacing it; false on failure.
 bool WriteFile(const std::string& path, const std::string& bytes);
+// The names a directory holds, sorted, without "." and "..". A directory
+// that cannot be listed gives the one name "<cannot list DIR: why>", so that
+// a check of what it holds fails.
+std::vector<std::string> ListDir(const std::string& dir);
 
 // Puts a program into `dir` as a file of its own (a hard link, or a copy
 // across file systems) and returns its path there. The game's programs work
