@@ -174,11 +174,9 @@ bool KeyWherePointerIs(const std::string& key) {
     return murlo_test::RunCommand(options, 20s) == 0;
 }
 
-// While paused the pointer is shown and goes where the player takes it, out
-// of the window too; play resumed, it is hidden and back at the centre, and
-// the view does not turn until the mouse moves again.
-TEST(PointerGrab, FreeAndShownWhilePausedAndBackAtTheCentreWithoutAJumpOnResuming) {
-    SeamRun run;
+// The program started and a new game begun from its title, the player's
+// life kept full and the mouse looking around.
+void StartPlaying(SeamRun& run) {
     ASSERT_TRUE(run.Start());
     ASSERT_NE(run.WaitLog("title init 0", 30s), "");
     ASSERT_NE(run.Mark(), "");
@@ -186,6 +184,14 @@ TEST(PointerGrab, FreeAndShownWhilePausedAndBackAtTheCentreWithoutAJumpOnResumin
     ASSERT_NE(run.WaitLog("play init 0 floor 1", 20s), "");
     ASSERT_TRUE(run.Command("guard"));
     ASSERT_TRUE(run.AwaitState("filtered 0 grab 1"));
+}
+
+// While paused the pointer is shown and goes where the player takes it, out
+// of the window too; play resumed, it is hidden and back at the centre, and
+// the view does not turn until the mouse moves again.
+TEST(PointerGrab, FreeAndShownWhilePausedAndBackAtTheCentreWithoutAJumpOnResuming) {
+    SeamRun run;
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(run));
     ASSERT_TRUE(InputRead(run));
     {
         SCOPED_TRACE("looking around, the pointer is hidden");
@@ -263,13 +269,7 @@ TEST(PointerGrab, ResumingWithAFlickTurnsTheViewByNoMoreThanTheFlick) {
         {150, 200, -40},   // inside the window
     };
     SeamRun run;
-    ASSERT_TRUE(run.Start());
-    ASSERT_NE(run.WaitLog("title init 0", 30s), "");
-    ASSERT_NE(run.Mark(), "");
-    ASSERT_TRUE(run.Click(100, 550));
-    ASSERT_NE(run.WaitLog("play init 0 floor 1", 20s), "");
-    ASSERT_TRUE(run.Command("guard"));
-    ASSERT_TRUE(run.AwaitState("filtered 0 grab 1"));
+    ASSERT_NO_FATAL_FAILURE(StartPlaying(run));
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "parked at " << c.x << ", " << c.y << ", a flick of " << c.dx);
         ASSERT_TRUE(run.Key("z"));

@@ -3,9 +3,7 @@
 // keys): what the title offers, what the game says, what it writes on each
 // entry into the title, and what is left on the disk.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,20 +45,6 @@ Names Temporaries(const std::string& dir) {
         if (name[0] == '<') found.push_back(name);  // the directory could not be listed
     }
     return found;
-}
-
-// Binds a socket at `path` and closes it: the node stays, with no one
-// listening.
-void MakeSocket(const std::string& path) {
-    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT(path.size(), sizeof address.sun_path);
-    std::strcpy(address.sun_path, path.c_str());
-    const int bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    close(listener);
-    ASSERT_EQ(bound, 0) << std::strerror(errno);
 }
 
 // The record of the last "save" line of the log: its 32 hex digits, or
@@ -112,7 +96,10 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
         // A socket opens for no one: it is a save that cannot be read, not
         // one that each write refuses.
         {"a save that is a socket is kept and never written",
-         [](const std::string& game, const std::string&) { MakeSocket(game + "/savedata.dat"); }, false, kUnreadable,
+         [](const std::string& game, const std::string&) {
+             ASSERT_TRUE(murlo_test::MakeSocket(game + "/savedata.dat")) << std::strerror(errno);
+         },
+         false, kUnreadable,
          [](const std::string& game, const std::string&, const std::string& saved) {
              EXPECT_EQ(saved, "kept");
              struct stat st;
@@ -122,7 +109,7 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
          }},
         {"a link to a socket is kept and never written",
          [](const std::string& game, const std::string& elsewhere) {
-             MakeSocket(elsewhere + "/socket");
+             ASSERT_TRUE(murlo_test::MakeSocket(elsewhere + "/socket")) << std::strerror(errno);
              ASSERT_EQ(symlink((elsewhere + "/socket").c_str(), (game + "/savedata.dat").c_str()), 0);
          },
          false, kUnreadable,

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -277,15 +275,7 @@ TEST(SaveData, WriteLeavesWhatALinkLeadsToAloneWhenItIsNoRegularFile) {
     const auto makeNodes = [&] {
         for (const std::string& node : {fifo, socketPath, device}) unlink(node.c_str());
         ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-        const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
-        ASSERT_GE(listener, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        ASSERT_LT(socketPath.size(), sizeof address.sun_path);
-        std::strcpy(address.sun_path, socketPath.c_str());
-        const int bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        close(listener);  // the node stays
-        ASSERT_EQ(bound, 0);
+        ASSERT_TRUE(murlo_test::MakeSocket(socketPath)) << std::strerror(errno);  // the node stays
         // A character device of its own, /dev/null's numbers: the machine's
         // own is never put at risk. Making one needs the privilege to.
         if (mknod(device.c_str(), S_IFCHR | 0644, makedev(1, 3)) != 0) noDevice = std::strerror(errno);

@@ -58,6 +58,10 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // a check of what it holds fails.
 std::vector<std::string> ListDir(const std::string& dir);
 
+// Binds a Unix socket at `path` and closes it: the node stays, with no one
+// listening. False (errno set) when it cannot be made.
+bool MakeSocket(const std::string& path);
+
 // Puts a program into `dir` as a file of its own (a hard link, or a copy
 // across file systems) and returns its path there. The game's programs work
 // in the directory their executable lies in, links resolved, so a link to
