@@ -350,12 +350,12 @@ TEST_F(LayerFrames, EveryAlphaOfEachPaint) {
     // damage flash and the death fade), white (the last boss's flash).
     const struct {
         const char* name;
-        int g, b, a;
+        int blue, green, red;
     } colours[] = {{"black", 0, 0, 0}, {"red", 0, 0, 255}, {"white", 255, 255, 255}};
     for (const auto& c : colours) {
         for (int alpha = 1; alpha <= 255; alpha++) {
-            GameMainProbe::Paint(g, alpha, c.g, c.b, c.a);
-            ExpectPlayFrame(g, std::string(c.name) + " at " + std::to_string(alpha), c.a == 0 && alpha == 255);
+            GameMainProbe::Paint(g, alpha, c.blue, c.green, c.red);
+            ExpectPlayFrame(g, std::string(c.name) + " at " + std::to_string(alpha), c.red == 0 && alpha == 255);
             if (HasFailure()) return;
         }
     }
@@ -444,7 +444,7 @@ TEST_F(LayerFrames, AnItemInSightTurnsUnderEveryPaintAsWhenDrawn) {
 
     const struct {
         const char* what;
-        int r, gr, b, a;
+        int alpha, blue, green, red;
     } paints[] = {{"no paint", 0, 0, 0, 0},
                   {"a damage flash", 85, 0, 0, 255},
                   {"opaque red", 255, 0, 0, 255},
@@ -453,11 +453,11 @@ TEST_F(LayerFrames, AnItemInSightTurnsUnderEveryPaintAsWhenDrawn) {
                   {"no paint again", 0, 0, 0, 0}};
     const int turns = 5;
     for (const auto& p : paints) {
-        GameMainProbe::Paint(g, p.r, p.gr, p.b, p.a);
+        GameMainProbe::Paint(g, p.alpha, p.blue, p.green, p.red);
         const float before = dropper->itemSpin;
         Turns(g, turns);
         EXPECT_FLOAT_EQ(dropper->itemSpin - before, static_cast<float>(turns)) << p.what;
-        ExpectPlayFrame(g, std::string("the item after turns under ") + p.what, p.r == 255 && p.a == 0);
+        ExpectPlayFrame(g, std::string("the item after turns under ") + p.what, p.alpha == 255 && p.red == 0);
         EXPECT_FLOAT_EQ(dropper->itemSpin - before, static_cast<float>(turns)) << p.what << ", drawn again";
     }
     g.Finalize();

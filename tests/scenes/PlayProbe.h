@@ -29,7 +29,7 @@ struct GameMainProbe {
     // The turn's drawing alone, and a paint as the life step would make it.
     static void Draw(GameMain& g) { g.Draw(); }
     static void ApplyLifePaint(GameMain& g, LifePaint paint) { g.ApplyLifePaint(paint); }
-    static void Paint(GameMain& g, int r, int gr, int b, int a) { g.Paint(r, gr, b, a); }
+    static void Paint(GameMain& g, int alpha, int blue, int green, int red) { g.Paint(alpha, blue, green, red); }
     // How many turns' views were put back from kept ones.
     static unsigned ViewsPutBack(GameMain& g) { return g.viewsPutBack; }
 
