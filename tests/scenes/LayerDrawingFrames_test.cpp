@@ -364,8 +364,8 @@ TEST_F(LayerFrames, EveryAlphaOfEachPaint) {
 }
 
 // Each boss floor's opening lines, one caption after another in the same
-// place, and the caption gone as the fight begins; the last boss's white
-// flash.
+// place, a caption made at the address of the one before it, and the
+// caption gone as the fight begins; the last boss's white flash.
 TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
     murlo_test::RecordingVBMP3 player;
     for (const int floor : {20, 30}) {
@@ -383,6 +383,16 @@ TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
         Turns(g, 50);
         ASSERT_NE(GameMainProbe::BossText(g), nullptr);
         ExpectPlayFrame(g, "the boss's first line");
+        {
+            // A freed caption's address may or may not go to the next one:
+            // at the same address, the new caption must show all the same.
+            SDL_Surface* const first = GameMainProbe::BossText(g);
+            ASSERT_TRUE(GameMainProbe::ShowBossLineInPlace(g, BossOfFloor(floor).boss, 2));
+            ASSERT_EQ(GameMainProbe::BossText(g), first);
+            ASSERT_EQ(Turn(g), SCENE_PLAY);  // the first line's voice plays on: no line is shown
+            ASSERT_EQ(GameMainProbe::BossText(g), first);
+            ExpectPlayFrame(g, "the second line at the first one's address");
+        }
         for (int i = 0; i < 10 && s.frozen != 0; i++) {
             player.SetState(0);
             ASSERT_EQ(Turn(g), SCENE_PLAY);
@@ -404,7 +414,8 @@ TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
         }
         g.Finalize();
     }
-    EXPECT_EQ(frames_, 3 + 2 + 3) << "two lines on floor 20, one on floor 30, each followed by the fight";
+    EXPECT_EQ(frames_, 3 + 2 + 3 + 2)
+        << "two lines on floor 20, one on floor 30, each followed by the fight, and one line in place on each";
 }
 
 // An item lying in sight turns by a degree a turn (its age, see
