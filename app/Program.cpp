@@ -126,8 +126,9 @@ ProgramStart StartProgram(int argc, char** argv, Uint32 videoFlags) {
 
     GameSrand(static_cast<unsigned int>(std::time(nullptr)));
     StartSdl();
-    // The title's pictures are decoded while the window and OpenGL start
-    // (begun before SDL's own start, the thread only slows it down).
+    // The title's pictures are decoded on a thread of their own while the
+    // window and OpenGL start, after SDL_Init, which a thread begun before it
+    // only slowed down.
     Title::PreloadImages();
     ProgramStart start;
     start.options = ParseCommandLine(argc, argv, stdout);

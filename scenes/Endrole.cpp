@@ -146,7 +146,7 @@ int Endrole::Action(int current) {
         switch (event.type) {
             case SDL_KEYDOWN:
                 // Nothing is composed or drawn on the way out.
-                if (event.key.keysym.sym == SDLK_ESCAPE) return 1;
+                if (event.key.keysym.sym == SDLK_ESCAPE) return SCENE_TITLE;
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT) {

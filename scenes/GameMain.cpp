@@ -766,13 +766,13 @@ void GameMain::ComposeHud(const PlayState& s, SDL_Surface* work) const {
     }
 }
 
-void GameMain::Paint(int r, int g, int b, int a) {
-    paint[0] = r;
-    paint[1] = g;
-    paint[2] = b;
-    paint[3] = a;
+void GameMain::Paint(int alpha, int blue, int green, int red) {
+    paint[0] = alpha;
+    paint[1] = blue;
+    paint[2] = green;
+    paint[3] = red;
     // The alpha test drops every texel of a transparent paint: skip its quad.
-    overlayShown = r != 0;
+    overlayShown = alpha != 0;
 }
 
 void GameMain::ComposePaint() {

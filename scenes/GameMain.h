@@ -68,8 +68,8 @@ private:
     int BossIntroduction();        // 0 or -1
     int BossDefeat(int* next);     // 0 or -1
     void MoveShots();
-    // Composes the display of `s` onto `work` (whose rows it covers are
-    // transparent).
+    // Composes the display of `s`, with the boss caption the scene holds,
+    // onto `work` (whose rows it covers are transparent).
     void ComposeHud(const PlayState& s, SDL_Surface* work) const;
     // The plain way's display (see shell/PlainDrawing.h).
     void DrawPlainHud();
@@ -101,7 +101,8 @@ private:
     void ForgetViews();
     void ClearHudRows();
     void UploadHud();
-    void Paint(int r, int g, int b, int a);  // SDL_MapRGBA arguments, see PlayHud.h
+    // SDL_MapRGBA's arguments in the 2D convention's order (shell/PngImage.h).
+    void Paint(int alpha, int blue, int green, int red);
     // Fills the overlay's work surface and texture for the paint in force,
     // unless they already hold what this turn's drawing needs; done as the
     // overlay is drawn.
@@ -120,7 +121,7 @@ private:
     PlayState displayed;  // the state as the turn's display was composed from it
     Enemy* enemy;
     VBMP3Wrap* music;
-    OverlayLayer hud;      // the head-up display, composed in software each turn
+    OverlayLayer hud;      // the head-up display, composed in software when its key changes
     // Full-screen flashes and fades: a paint is one colour throughout, so a
     // few texels of it cover the window as the whole screen's would, texel
     // for texel the same colour. The plain way paints a screen-sized layer

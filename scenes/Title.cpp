@@ -145,10 +145,10 @@ int Title::PollEvents(int next, bool* quit) {
                 if (event.button.button != SDL_BUTTON_LEFT || event.button.y < BAND_TOP) break;
                 if (event.button.x < BAND_SPLIT) {
                     useContinue = false;
-                    next = 2;
+                    next = SCENE_PLAY;
                 } else if (continueAvailable) {
                     useContinue = true;
-                    next = 2;
+                    next = SCENE_PLAY;
                 }
                 break;
             default:
@@ -166,7 +166,7 @@ int Title::Action(int current) {
 
     bool quit = false;
     int next = PollEvents(current, &quit);
-    if (quit) return 99;  // nothing is drawn on the way out
+    if (quit) return SCENE_QUIT;  // nothing is drawn on the way out
 
     StepLight(&lightAlpha, &lightRising);
     ComposeLayers();

@@ -519,7 +519,11 @@ TEST(ProgramStart, AGameDirectoryThatCannotBeFoundOrEnteredEndsItWithOneLine) {
     const Descriptor deepProgram(openat(deep.fd(), "murlo-windowed", O_RDONLY));
     ASSERT_GE(deepProgram.fd, 0);
 
-    // A game directory gone by the time the game starts.
+    // A game directory gone by the time the game starts. /proc still names
+    // it (the program's path with " (deleted)" after it), so it is found and
+    // cannot be entered: the game ended on it so before it learnt to end on a
+    // directory it cannot find, and the case keeps it from ever falling back
+    // on the working directory here.
     murlo_test::TempDir gone;
     const std::string goneProgram = murlo_test::PlaceProgram(kGame, gone.path());
     ASSERT_NE(goneProgram, "");

@@ -12,6 +12,7 @@
 #include "platform/AudioDevice.h"
 #include "platform/Process.h"
 #include "platform/Random.h"
+#include "shell/PlainDrawing.h"
 #include "shell/VBMP3Wrap.h"
 #include "support/RecordingVBMP3.h"
 #include "support/TestSupport.h"
@@ -38,6 +39,13 @@ TEST(Leaves, APlayerBoundAsTheScenesDo) {
     delete scene;
 }
 TEST(Leaves, ASignalHandler) { signal(SIGUSR1, Ignore); }
+TEST(Leaves, TheSignalMaskChanged) {
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR2);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, nullptr), 0);
+}
+TEST(Leaves, PlainDrawingOn) { SetPlainDrawing(true); }
 TEST(Leaves, TheBulletsSharedModelsHeld) { Bullet::LoadCount += 1; }
 
 // What a test may change freely: put back for the next one.
@@ -59,6 +67,10 @@ TEST(After, EverythingIsBack) {
     struct sigaction action;
     ASSERT_EQ(sigaction(SIGUSR1, nullptr, &action), 0);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
+    sigset_t mask;
+    ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &mask), 0);
+    EXPECT_EQ(sigismember(&mask, SIGUSR2), 0);
+    EXPECT_FALSE(PlainDrawing());
     EXPECT_EQ(Bullet::LoadCount, 0);
 }
 

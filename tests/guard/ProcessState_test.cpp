@@ -40,6 +40,8 @@ TEST(ProcessStateGuard, FailsEachTestThatLeavesItsProcessChangedAndPutsItBackFor
         {"Leaves.APlayerBoundAsTheScenesDo", "the test left the MP3 player library bound (1 Init without Finalize"},
         {"Leaves.APlayerBoundAsTheScenesDo", "the test left VBMP3Wrap pointed at "},
         {"Leaves.ASignalHandler", "the test left a changed handler for signal 10"},
+        {"Leaves.TheSignalMaskChanged", "the test left the signal mask changed"},
+        {"Leaves.PlainDrawingOn", "the test left plain drawing on"},
         {"Leaves.TheBulletsSharedModelsHeld", "the test left the bullets' shared models held (1 bullets active"},
     };
     for (const auto& leak : leaks) {

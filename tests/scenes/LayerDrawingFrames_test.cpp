@@ -350,12 +350,12 @@ TEST_F(LayerFrames, EveryAlphaOfEachPaint) {
     // damage flash and the death fade), white (the last boss's flash).
     const struct {
         const char* name;
-        int g, b, a;
+        int blue, green, red;
     } colours[] = {{"black", 0, 0, 0}, {"red", 0, 0, 255}, {"white", 255, 255, 255}};
     for (const auto& c : colours) {
         for (int alpha = 1; alpha <= 255; alpha++) {
-            GameMainProbe::Paint(g, alpha, c.g, c.b, c.a);
-            ExpectPlayFrame(g, std::string(c.name) + " at " + std::to_string(alpha), c.a == 0 && alpha == 255);
+            GameMainProbe::Paint(g, alpha, c.blue, c.green, c.red);
+            ExpectPlayFrame(g, std::string(c.name) + " at " + std::to_string(alpha), c.red == 0 && alpha == 255);
             if (HasFailure()) return;
         }
     }
@@ -364,8 +364,8 @@ TEST_F(LayerFrames, EveryAlphaOfEachPaint) {
 }
 
 // Each boss floor's opening lines, one caption after another in the same
-// place, and the caption gone as the fight begins; the last boss's white
-// flash.
+// place, a caption made at the address of the one before it, and the
+// caption gone as the fight begins; the last boss's white flash.
 TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
     murlo_test::RecordingVBMP3 player;
     for (const int floor : {20, 30}) {
@@ -383,6 +383,16 @@ TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
         Turns(g, 50);
         ASSERT_NE(GameMainProbe::BossText(g), nullptr);
         ExpectPlayFrame(g, "the boss's first line");
+        {
+            // A freed caption's address may or may not go to the next one:
+            // at the same address, the new caption must show all the same.
+            SDL_Surface* const first = GameMainProbe::BossText(g);
+            ASSERT_TRUE(GameMainProbe::ShowBossLineInPlace(g, BossOfFloor(floor).boss, 2));
+            ASSERT_EQ(GameMainProbe::BossText(g), first);
+            ASSERT_EQ(Turn(g), SCENE_PLAY);  // the first line's voice plays on: no line is shown
+            ASSERT_EQ(GameMainProbe::BossText(g), first);
+            ExpectPlayFrame(g, "the second line at the first one's address");
+        }
         for (int i = 0; i < 10 && s.frozen != 0; i++) {
             player.SetState(0);
             ASSERT_EQ(Turn(g), SCENE_PLAY);
@@ -404,7 +414,8 @@ TEST_F(LayerFrames, TheBossFloorsCaptionsAndTheLastBossWhiteFlash) {
         }
         g.Finalize();
     }
-    EXPECT_EQ(frames_, 3 + 2 + 3) << "two lines on floor 20, one on floor 30, each followed by the fight";
+    EXPECT_EQ(frames_, 3 + 2 + 3 + 2)
+        << "two lines on floor 20, one on floor 30, each followed by the fight, and one line in place on each";
 }
 
 // An item lying in sight turns by a degree a turn (its age, see
@@ -444,7 +455,7 @@ TEST_F(LayerFrames, AnItemInSightTurnsUnderEveryPaintAsWhenDrawn) {
 
     const struct {
         const char* what;
-        int r, gr, b, a;
+        int alpha, blue, green, red;
     } paints[] = {{"no paint", 0, 0, 0, 0},
                   {"a damage flash", 85, 0, 0, 255},
                   {"opaque red", 255, 0, 0, 255},
@@ -453,11 +464,11 @@ TEST_F(LayerFrames, AnItemInSightTurnsUnderEveryPaintAsWhenDrawn) {
                   {"no paint again", 0, 0, 0, 0}};
     const int turns = 5;
     for (const auto& p : paints) {
-        GameMainProbe::Paint(g, p.r, p.gr, p.b, p.a);
+        GameMainProbe::Paint(g, p.alpha, p.blue, p.green, p.red);
         const float before = dropper->itemSpin;
         Turns(g, turns);
         EXPECT_FLOAT_EQ(dropper->itemSpin - before, static_cast<float>(turns)) << p.what;
-        ExpectPlayFrame(g, std::string("the item after turns under ") + p.what, p.r == 255 && p.a == 0);
+        ExpectPlayFrame(g, std::string("the item after turns under ") + p.what, p.alpha == 255 && p.red == 0);
         EXPECT_FLOAT_EQ(dropper->itemSpin - before, static_cast<float>(turns)) << p.what << ", drawn again";
     }
     g.Finalize();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <list>
+#include <utility>
 
 #include <SDL.h>
 
@@ -12,6 +13,7 @@
 #include "dungeon/DungeonConst.h"
 #include "dungeon/DungeonFloor.h"
 #include "scenes/GameMain.h"
+#include "scenes/SceneImage.h"
 
 struct GameMainProbe {
     static PlayState& State(GameMain& g) { return g.state; }
@@ -29,7 +31,7 @@ struct GameMainProbe {
     // The turn's drawing alone, and a paint as the life step would make it.
     static void Draw(GameMain& g) { g.Draw(); }
     static void ApplyLifePaint(GameMain& g, LifePaint paint) { g.ApplyLifePaint(paint); }
-    static void Paint(GameMain& g, int r, int gr, int b, int a) { g.Paint(r, gr, b, a); }
+    static void Paint(GameMain& g, int alpha, int blue, int green, int red) { g.Paint(alpha, blue, green, red); }
     // How many turns' views were put back from kept ones.
     static unsigned ViewsPutBack(GameMain& g) { return g.viewsPutBack; }
 
@@ -108,6 +110,26 @@ struct GameMainProbe {
             }
         }
         return false;
+    }
+
+    // Shows `line` of `boss` as a turn does, the caption shown before it held
+    // while the new one is made and then swapped into its place: a new
+    // caption at the old one's address, whatever address the allocator would
+    // have given it. False without a caption before, or when the line does
+    // not load.
+    static bool ShowBossLineInPlace(GameMain& g, int boss, int line) {
+        SDL_Surface* held = g.bossText;
+        if (held == nullptr) return false;
+        g.bossText = nullptr;
+        if (!g.ShowBossLine(boss, line)) {
+            g.bossText = held;
+            return false;
+        }
+        SDL_Surface* made = g.bossText;
+        std::swap(*held, *made);
+        g.bossText = held;
+        FreeSceneImage(&made);  // now the old caption's pixels and format
+        return true;
     }
 
     // The boss (the first entry of a boss floor) dies: its own routine then
