@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <climits>
 #include <dirent.h>
@@ -83,15 +84,14 @@ std::string TemporaryName(const std::string& file, pid_t pid) {
 // The process whose temporary file `name` is, when it is one of
 // TemporaryName's form for the file named `fileName`; else 0.
 pid_t TemporaryOwner(const std::string& fileName, const std::string& name) {
-    const std::string suffix = ".tmp";
-    if (name.size() <= fileName.size() + 1 + suffix.size()) return 0;
-    if (name.compare(0, fileName.size(), fileName) != 0 || name[fileName.size()] != '.') return 0;
-    if (name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) return 0;
-    const std::string digits = name.substr(fileName.size() + 1, name.size() - fileName.size() - 1 - suffix.size());
-    // No process id is longer than 10 digits or starts with 0.
-    if (digits.size() > 10 || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
-    const long long pid = std::stoll(digits);
-    return pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+    if (name.compare(0, fileName.size() + 1, fileName + ".") != 0) return 0;
+    const char* digits = name.c_str() + fileName.size() + 1;
+    if (*digits < '1' || *digits > '9') return 0;
+    errno = 0;
+    const long pid = std::strtol(digits, nullptr, 10);
+    if (errno != 0 || pid > INT_MAX) return 0;
+    // Nothing before or after the number but what TemporaryName puts there.
+    return TemporaryName(fileName, static_cast<pid_t>(pid)) == name ? static_cast<pid_t>(pid) : 0;
 }
 
 // Removes what runs killed mid-write left beside `file`: the one temporary

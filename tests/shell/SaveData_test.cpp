@@ -397,26 +397,58 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
     }
 }
 
+// Child processes of a test, killed and reaped when the test ends, however
+// it ends.
+class Children {
+public:
+    Children() = default;
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+    ~Children() {
+        for (pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Forks a child that runs `body` and ends with _exit(what it returns), so
+    // that nothing of the test runs on in it; -1 when the fork fails.
+    pid_t Start(const std::function<int()>& body) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(body());
+        if (pid > 0) pids_.push_back(pid);
+        return pid;
+    }
+    // The exit status of `pid` once it has ended; -1 when a signal ended it,
+    // or when it has not ended within `bound` (it is then left to be killed).
+    int Wait(pid_t pid, std::chrono::seconds bound) {
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        int status = 0;
+        pid_t ended = 0;
+        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (ended != pid) return -1;
+        pids_.erase(std::find(pids_.begin(), pids_.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
 // Reads `path` in a child process, so that a read that blocks cannot stop
 // the test: the floor read, plus 100 when the file was found unreadable, or
 // -1 when the read did not end within a second. The child reads as an
 // ordinary user, for whom permissions count (root reads anything).
 int FloorReadInChild(const std::string& path) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    Children child;
+    const pid_t pid = child.Start([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 99;
         bool unreadable = false;
-        int floor = ReadSaveData(path.c_str(), &unreadable).floor;
-        _exit(floor + (unreadable ? 100 : 0));
-    }
-    for (int waited = 0; waited < 100; ++waited) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+        const int floor = ReadSaveData(path.c_str(), &unreadable).floor;
+        return floor + (unreadable ? 100 : 0);
+    });
+    return pid > 0 ? child.Wait(pid, std::chrono::seconds(1)) : -1;
 }
 
 // Every name that gives no run reads as the defaults; only a file that is
@@ -526,45 +558,6 @@ TEST(SaveData, AKillAtAnyMomentOfAWriteLeavesTheOldOrTheNewRecord) {
     }
     std::printf("save kill trials: %d, %d inside a write\n", trials, midWrite);
 }
-
-// Child processes of a test, killed and reaped when the test ends, however
-// it ends.
-class Children {
-public:
-    Children() = default;
-    Children(const Children&) = delete;
-    Children& operator=(const Children&) = delete;
-    ~Children() {
-        for (pid_t pid : pids_) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // Forks a child that runs `body` and ends with _exit(what it returns), so
-    // that nothing of the test runs on in it; -1 when the fork fails.
-    pid_t Start(const std::function<int()>& body) {
-        const pid_t pid = fork();
-        if (pid == 0) _exit(body());
-        if (pid > 0) pids_.push_back(pid);
-        return pid;
-    }
-    // The exit status of `pid` once it has ended; -1 when a signal ended it,
-    // or when it has not ended within `bound` (it is then left to be killed).
-    int Wait(pid_t pid, std::chrono::seconds bound) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (ended != pid) return -1;
-        pids_.erase(std::find(pids_.begin(), pids_.end(), pid));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    std::vector<pid_t> pids_;
-};
 
 // A record whose bytes the reads below can tell from the others'.
 std::string Encoded(const SaveData& data) {
