@@ -1,17 +1,20 @@
 #include "shell/SaveData.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <climits>
-#include <dirent.h>
-#include <fcntl.h>
-#include <signal.h>
+#include <ctime>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -75,43 +78,141 @@ bool FollowLinks(const std::string& path, std::string* file) {
 // replaces none that a link leads to.
 bool IsSaveFile(const struct stat& st) { return S_ISREG(st.st_mode); }
 
-// The temporary file of a write by process `pid` beside `file`. Each run has
-// its own, so two runs saving at once never remove or rename the other's.
-std::string TemporaryName(const std::string& file, pid_t pid) {
-    return file + "." + std::to_string(pid) + ".tmp";
+// A descriptor that is closed however the write ends, so that no failing
+// step leaves one open.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The random part of a temporary name: lower-case letters and digits only,
+// so that a file system that folds case cannot make two names one.
+const char kNameCharacters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+const std::size_t kRandomLength = 12;  // 36^12, some 62 bits
+
+std::string RandomPart() {
+    unsigned char bytes[kRandomLength];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        // No entropy to be had yet (early in a boot): the clock, the process
+        // and a count still differ from write to write, and O_EXCL catches
+        // any name that comes out twice.
+        static uint64_t count = 0;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        uint64_t x = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                     (static_cast<uint64_t>(getpid()) << 20) ^ ++count;
+        for (unsigned char& b : bytes) {
+            x = x * 6364136223846793005u + 1442695040888963407u;
+            b = static_cast<unsigned char>(x >> 56);
+        }
+    }
+    std::string part(kRandomLength, '0');
+    for (std::size_t i = 0; i < kRandomLength; ++i) part[i] = kNameCharacters[bytes[i] % (sizeof kNameCharacters - 1)];
+    return part;
 }
 
-// The process whose temporary file `name` is, when it is one of
-// TemporaryName's form for the file named `fileName`; else 0.
-pid_t TemporaryOwner(const std::string& fileName, const std::string& name) {
-    if (name.compare(0, fileName.size() + 1, fileName + ".") != 0) return 0;
-    const char* digits = name.c_str() + fileName.size() + 1;
-    if (*digits < '1' || *digits > '9') return 0;
-    errno = 0;
-    const long pid = std::strtol(digits, nullptr, 10);
-    if (errno != 0 || pid > INT_MAX) return 0;
-    // Nothing before or after the number but what TemporaryName puts there.
-    return TemporaryName(fileName, static_cast<pid_t>(pid)) == name ? static_cast<pid_t>(pid) : 0;
+// The temporary file of a write beside `file`: <file>.<random part>.tmp. A
+// process id is no such name: two runs in sandboxes of their own often have
+// the same one.
+std::string TemporaryName(const std::string& file, const std::string& random) { return file + "." + random + ".tmp"; }
+
+// Whether `name` is of a temporary form for the file named `fileName`: this
+// version's (TemporaryName), <file>.<pid>.tmp of the version before (a
+// process id as it prints, from 1 on) and <file>.tmp of earlier ones.
+bool IsTemporaryName(const std::string& fileName, const std::string& name) {
+    const std::string head = fileName + ".", tail = ".tmp";
+    if (name == fileName + tail) return true;
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0 ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+    if (middle.size() == kRandomLength && middle.find_first_not_of(kNameCharacters) == std::string::npos) return true;
+    if (middle.find_first_not_of("0123456789") != std::string::npos || middle.size() > 10) return false;
+    const long long pid = std::atoll(middle.c_str());
+    return pid >= 1 && pid <= INT_MAX && std::to_string(pid) == middle;
 }
 
-// Removes what runs killed mid-write left beside `file`: the one temporary
-// name that earlier versions of the game used, and the temporary files of
-// processes that no longer exist. One of a live process is its write under
-// way, and stays.
-void RemoveStaleTemporaries(const std::string& file) {
-    unlink((file + ".tmp").c_str());
-    const size_t slash = file.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-    const std::string fileName = slash == std::string::npos ? file : file.substr(slash + 1);
+// A file that another write has just made may not hold its lock yet: what is
+// younger than this many seconds (or dated in the future) is never taken.
+const time_t kLeftoverAge = 3;
+
+// Removes the temporary file `name` in the directory `dir` when it is what
+// a dead write left: a regular file (a link, a directory, a pipe, a socket
+// or a device of that name is no write's) that is not new and whose lock can
+// be taken at once. A write under way holds its lock until its rename is
+// done, whichever process and whichever namespace it runs in.
+void RemoveIfLeftover(int dir, const char* name) {
+    struct stat named;
+    if (fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)) return;
+    // Opened for the lock only: no link followed, and no wait on a pipe that
+    // took the name since.
+    Descriptor fd(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat opened;
+    if (fd.get() < 0 || fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
+        opened.st_ino != named.st_ino) {
+        return;
+    }
+    if (time(nullptr) - opened.st_mtime < kLeftoverAge) return;
+    if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return;
+    // A write that ended between the open and the lock has renamed this file
+    // into place: the name goes only while it is still the file locked.
+    struct stat now;
+    if (fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == opened.st_dev &&
+        now.st_ino == opened.st_ino) {
+        unlinkat(dir, name, 0);
+    }
+}
+
+// Removes what writes killed mid-way left beside `file`, of any of the
+// temporary forms; every other name in the directory is left alone.
+void RemoveLeftovers(const std::string& dir, const std::string& fileName) {
     DIR* entries = opendir(dir.c_str());
-    if (entries == nullptr) return;  // nothing found to remove; the write goes on
-    const pid_t self = getpid();
+    if (entries == nullptr) return;  // a directory this user may not list: nothing found, the write goes on
     while (const dirent* entry = readdir(entries)) {
-        const pid_t owner = TemporaryOwner(fileName, entry->d_name);
-        if (owner == 0 || owner == self) continue;
-        if (kill(owner, 0) != 0 && errno == ESRCH) unlinkat(dirfd(entries), entry->d_name, 0);
+        if (IsTemporaryName(fileName, entry->d_name)) RemoveIfLeftover(dirfd(entries), entry->d_name);
     }
     closedir(entries);
+}
+
+// Creates this write's temporary file beside `file` under a name no other
+// write has, and takes its lock; -1 when it cannot be made. O_EXCL makes a
+// name taken by anything else a collision, tried again under another name:
+// no name is removed first, so no other write's file can go.
+int CreateTemporary(const std::string& file, std::string* temp) {
+    const int kMostTries = 100;
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        *temp = TemporaryName(file, RandomPart());
+        const int fd = open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            // Held until the rename is done, so that no later write takes the
+            // file for a leftover. Where the file system has no locks, no
+            // other write can take one either, and leaves the file alone.
+            (void)flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// The rename is a change of the directory, not of the file: until the
+// directory is on the disk, a power cut may bring back the old save, or
+// none, after this write said it was written. A file system that cannot
+// flush a directory, or one this user may not open, is no error: the rename
+// stands. (No test here can cut the power; the call is all there is to it.)
+void FlushDirectory(const std::string& dir) {
+    Descriptor fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) (void)fsync(fd.get());
 }
 
 }  // namespace
@@ -199,28 +300,34 @@ bool WriteSaveData(const char* path, const SaveData& data) {
     }
 
     // The temporary file sits beside the file it replaces so the rename stays
-    // on one file system. Stale ones left by a crash are removed first (one
-    // of this name was a dead run's that had this process's id); O_EXCL then
-    // refuses to write through anything that appears in its place.
-    RemoveStaleTemporaries(file);
-    const std::string temp = TemporaryName(file, getpid());
-    unlink(temp.c_str());
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, raw, sizeof raw);
+    // on one file system.
+    const size_t slash = file.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    RemoveLeftovers(dir, slash == std::string::npos ? file : file.substr(slash + 1));
+    std::string temp;
+    Descriptor fd(CreateTemporary(file, &temp));
+    if (fd.get() < 0) return false;
+    bool ok = WriteAll(fd.get(), raw, sizeof raw);
     if (ok && replacing) {
         // The replacement is the old file's owner's and group's, so that a run
-        // as root leaves another user's save theirs to write.
-        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only a privileged user may give a file away: an ordinary user's
-            // replacement of another's file stays the user's own, as before.
+        // as root leaves another user's save theirs to write. Only a
+        // privileged user may give a file away; one who may not still gives
+        // it the old file's group where they belong to it, so that a save
+        // shared through a group stays the group's to write.
+        if (fchown(fd.get(), old.st_uid, old.st_gid) != 0 && fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0) {
+            // Neither: the replacement stays the user's own, as a new file is.
         }
-        // After the owner, whose change clears the set-id bits.
-        ok = fchmod(fd, old.st_mode & 07777) == 0;
+        // After the owner and group, whose change clears the set-id bits.
+        ok = fchmod(fd.get(), old.st_mode & 07777) == 0;
     }
-    ok = ok && fsync(fd) == 0;
-    if (close(fd) != 0) ok = false;
+    ok = ok && fsync(fd.get()) == 0;
     if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    FlushDirectory(dir);
+    // The lock goes with the descriptor, now that the rename is done. The
+    // fsync has reported every write error a close could.
+    return true;
 }

@@ -38,18 +38,24 @@ void EncodeSaveData(const SaveData& data, unsigned char out[SAVE_DATA_SIZE]);
 SaveData ReadSaveData(const char* path, bool* unreadable = nullptr);
 
 // Writes the record through a temporary file that is flushed to disk and
-// renamed over the save, so a crash mid-write keeps the old save. The
-// temporary file is this process's own, <file>.<pid>.tmp: two runs that
-// save at once each put a whole record of their own in place (the later
-// rename wins), and both succeed. One that a run killed mid-write left is
-// removed by a later write once that process is gone, as is <file>.tmp, the
-// name earlier versions used. A save that is a symbolic link is written
-// through it: its target is replaced, the temporary file beside the target,
-// and the link stays. A save the user made read-only (no write permission
-// bit, or none for this user) is not replaced, nor is anything else a link
-// leads to (a directory, a pipe, a socket, a device). The file replaced
-// keeps its permission bits, and its owner and group where the user may
-// give them.
+// renamed over the save, and the directory flushed after it, so a crash or
+// a power cut mid-write keeps the old save. The temporary file is this
+// write's own, <file>.<random>.tmp (twelve lower-case letters and digits),
+// made with O_EXCL under another name until one is free, and locked (flock)
+// from its creation until its rename is done: two runs that save at once,
+// whatever their process ids and namespaces, each put a whole record of
+// their own in place (the later rename wins), and both succeed. A later
+// write removes a file of a temporary form (this one, <file>.<pid>.tmp or
+// <file>.tmp of earlier versions) that a killed write left: a regular file,
+// a few seconds old or more, whose lock it can take at once. A write under
+// way, a link, a directory, a pipe or any other name is left alone. A save
+// that is a symbolic link is written through it: its target is replaced,
+// the temporary file beside the target, and the link stays. A save the user
+// made read-only (no write permission bit, or none for this user) is not
+// replaced, nor is anything else a link leads to (a directory, a pipe, a
+// socket, a device). The file replaced keeps its permission bits, and its
+// owner and group where the user may give them: a user who may not give it
+// away still gives it the old file's group where they belong to it.
 // False when a step of this write fails or the save is refused; the old
 // file is then left as it was.
 bool WriteSaveData(const char* path, const SaveData& data);

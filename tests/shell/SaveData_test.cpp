@@ -2,11 +2,18 @@
 // it back byte for byte, and the atomic write.
 #include "shell/SaveData.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,7 +23,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -126,6 +135,16 @@ Names Leftovers(const std::string& dir, const Names& keep) {
     return left;
 }
 
+// Dates a file (or a link itself) an hour back, as a write killed an hour
+// ago left it: a write takes nothing new for a leftover.
+bool Aged(const std::string& path) {
+    timespec past[2];
+    clock_gettime(CLOCK_REALTIME, &past[0]);
+    past[0].tv_sec -= 3600;
+    past[1] = past[0];
+    return utimensat(AT_FDCWD, path.c_str(), past, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 TEST(SaveData, ReadsFilesAndFallsBackToDefaults) {
     murlo_test::TempDir dir;
     std::string path = dir / "savedata.dat";
@@ -156,6 +175,7 @@ TEST(SaveData, WriteReplacesTheFileWholeAndLeavesNoTemporary) {
     ASSERT_TRUE(murlo_test::WriteFile(path, std::string(40, 'x')));
     // A stale temporary from a crashed write must not get in the way.
     ASSERT_TRUE(murlo_test::WriteFile(path + ".tmp", "stale"));
+    ASSERT_TRUE(Aged(path + ".tmp"));
 
     SaveData d;
     d.floor = 9;
@@ -315,7 +335,9 @@ TEST(SaveData, WriteLeavesWhatALinkLeadsToAloneWhenItIsNoRegularFile) {
 // A save replaced by root stays its owner's: one run as root must not leave
 // another user's save root's, which that user could no longer replace.
 // Where the user may not give a file away, the save is still written, the
-// user's own.
+// user's own, and the group's where the user belongs to the old file's
+// group: a save that two players share through a group stays theirs to
+// write, turn about.
 TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
     if (geteuid() != 0) GTEST_SKIP() << "making a save of another user's takes root";
     murlo_test::TempDir game, elsewhere;
@@ -323,7 +345,10 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
     const std::string path = game / "savedata.dat";
     const std::string target = elsewhere / "murlo.sav";
     const std::string theirs = game / "theirs";  // a directory of the ordinary user's
+    const std::string shared = game / "shared";  // a directory of the players' group
     const uid_t nobody = 65534;
+    const uid_t alice = 12345, bob = 12346;
+    const gid_t players = 5000;
     SaveData next;
     next.floor = 9;
     next.total = 12;
@@ -334,49 +359,94 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
         ASSERT_EQ(chown(file.c_str(), uid, gid), 0);
         ASSERT_EQ(chmod(file.c_str(), mode), 0);
     };
+    const auto sharedDir = [&] {
+        ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+        ASSERT_EQ(chown(shared.c_str(), alice, players), 0);
+        ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+    };
+    // Who writes: root (uid 0), or a child as an ordinary user with a group
+    // of its own and, when given, one more it belongs to.
+    struct Writer {
+        uid_t uid;
+        gid_t member;  // 0: none
+    };
+    const Writer root{0, 0};
     const struct {
         const char* name;
         std::function<void()> make;
         std::string save;   // the name written
         std::string file;   // the file that holds the record afterwards
-        uid_t writer;       // 0: this process, root; else a child as that user
+        Writer writer;
         uid_t uid;          // the owner afterwards
         gid_t gid;
         std::string mode;
     } cases[] = {
-        {"root replaces another user's save", [&] { owned(path, 12345, 12345, 0640); }, path, path, 0, 12345,
+        {"root replaces another user's save", [&] { owned(path, 12345, 12345, 0640); }, path, path, root, 12345,
          12345, "640"},
         // Given away after its mode, the replacement would lose these bits.
         {"root replaces another user's set-user-id and set-group-id save",
-         [&] { owned(path, 12345, 23456, 06755); }, path, path, 0, 12345, 23456, "6755"},
+         [&] { owned(path, 12345, 23456, 06755); }, path, path, root, 12345, 23456, "6755"},
         {"root replaces another user's set-user-id save that none may run",
-         [&] { owned(path, 12345, 23456, 04644); }, path, path, 0, 12345, 23456, "4644"},
+         [&] { owned(path, 12345, 23456, 04644); }, path, path, root, 12345, 23456, "4644"},
         {"root writes through a link to another user's save",
          [&] {
              owned(target, 12345, 23456, 0600);
              ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
          },
-         path, target, 0, 12345, 23456, "600"},
+         path, target, root, 12345, 23456, "600"},
         {"an ordinary user replaces another's save as their own",
          [&] {
              ASSERT_EQ(mkdir(theirs.c_str(), 0755), 0);
              ASSERT_EQ(chown(theirs.c_str(), nobody, nobody), 0);
              owned(theirs + "/savedata.dat", 12345, 12345, 0666);
          },
-         theirs + "/savedata.dat", theirs + "/savedata.dat", nobody, nobody, nobody, "666"},
+         theirs + "/savedata.dat", theirs + "/savedata.dat", {nobody, 0}, nobody, nobody, "666"},
+        {"a member of the save's group replaces another member's save: the group stays",
+         [&] {
+             sharedDir();
+             owned(shared + "/savedata.dat", alice, players, 0664);
+         },
+         shared + "/savedata.dat", shared + "/savedata.dat", {bob, players}, bob, players, "664"},
+        // Given its mode before its group, the replacement would lose the bit.
+        {"a member of the save's group replaces a set-group-id save",
+         [&] {
+             sharedDir();
+             owned(shared + "/savedata.dat", alice, players, 02770);
+         },
+         shared + "/savedata.dat", shared + "/savedata.dat", {bob, players}, bob, players, "2770"},
+        {"the other member saves again, and has the save back",
+         [&] {
+             sharedDir();
+             owned(shared + "/savedata.dat", bob, players, 0664);
+         },
+         shared + "/savedata.dat", shared + "/savedata.dat", {alice, players}, alice, players, "664"},
+        {"a user not of the save's group replaces it as their own",
+         [&] {
+             sharedDir();
+             ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+             owned(shared + "/savedata.dat", alice, players, 0666);
+         },
+         shared + "/savedata.dat", shared + "/savedata.dat", {nobody, 0}, nobody, nobody, "666"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& f : {path, target, theirs + "/savedata.dat"}) unlink(f.c_str());
+        for (const std::string& f : {path, target, theirs + "/savedata.dat", shared + "/savedata.dat"}) {
+            unlink(f.c_str());
+        }
         rmdir(theirs.c_str());
+        rmdir(shared.c_str());
         c.make();
-        if (c.writer == 0) {
+        if (c.writer.uid == 0) {
             EXPECT_TRUE(WriteSaveData(c.save.c_str(), next));
         } else {
             const pid_t pid = fork();
             ASSERT_GE(pid, 0);
             if (pid == 0) {
-                if (setgid(c.writer) != 0 || setuid(c.writer) != 0) _exit(99);
+                const gid_t own = c.writer.uid;
+                if (setgroups(c.writer.member != 0 ? 1 : 0, &c.writer.member) != 0 || setgid(own) != 0 ||
+                    setuid(c.writer.uid) != 0) {
+                    _exit(99);
+                }
                 _exit(WriteSaveData(c.save.c_str(), next) ? 0 : 1);
             }
             int status = 0;
@@ -389,10 +459,12 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
         EXPECT_EQ(st.st_uid, c.uid);
         EXPECT_EQ(st.st_gid, c.gid);
         EXPECT_EQ(ModeOf(c.file), c.mode);
-        EXPECT_EQ(Leftovers(game.path(), {"savedata.dat", "theirs"}), Names{});
+        EXPECT_EQ(Leftovers(game.path(), {"savedata.dat", "theirs", "shared"}), Names{});
         EXPECT_EQ(Leftovers(elsewhere.path(), {"murlo.sav"}), Names{});
-        if (c.writer != 0) {
-            EXPECT_EQ(Leftovers(theirs, {"savedata.dat"}), Names{});
+        for (const std::string& d : {theirs, shared}) {
+            if (access(d.c_str(), F_OK) == 0) {
+                EXPECT_EQ(Leftovers(d, {"savedata.dat"}), Names{});
+            }
         }
     }
 }
@@ -435,6 +507,46 @@ public:
 private:
     std::vector<pid_t> pids_;
 };
+
+// What AsFirstProcessOfANamespace returns when it could not run its body as
+// process 1 of a namespace of its own.
+const int kNoNamespace = 77;
+
+// Runs `body` as process 1 of a PID namespace of its own, as a sandboxed run
+// of the game is, and returns what it returns (96 when a signal ended it);
+// `started` is told that process's id as the caller's namespace sees it.
+// For a child of the test: the new namespace is its children's.
+int AsFirstProcessOfANamespace(const std::function<int()>& body, const std::function<void(pid_t)>& started = {}) {
+    if (unshare(CLONE_NEWPID) != 0) return kNoNamespace;
+    const pid_t first = fork();
+    if (first < 0) return kNoNamespace;
+    if (first == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // it goes when the child that made it goes
+        _exit(getpid() == 1 ? body() : kNoNamespace);
+    }
+    if (started) started(first);
+    int status = 0;
+    while (waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 96;
+}
+
+// Whether this test may make PID namespaces (a child tries). Root must be
+// able to, and a test fails where it is not; an ordinary user may not, and
+// the part of the test that needs them is said to be skipped.
+bool PidNamespacesOrSaySo() {
+    Children child;
+    const pid_t pid = child.Start([] { return unshare(CLONE_NEWPID) == 0 ? 0 : errno; });
+    const int error = pid > 0 ? child.Wait(pid, std::chrono::seconds(10)) : -1;
+    if (error == 0) return true;
+    if (geteuid() == 0) {
+        ADD_FAILURE() << "root could not make a PID namespace: " << (error > 0 ? std::strerror(error) : "no child");
+    } else {
+        std::printf("skipped: runs in PID namespaces of their own (this user may not make them: %s)\n",
+                    error > 0 ? std::strerror(error) : "no child");
+    }
+    return false;
+}
 
 // Reads `path` in a child process, so that a read that blocks cannot stop
 // the test: the floor read, plus 100 when the file was found unreadable, or
@@ -519,7 +631,8 @@ TEST(SaveData, AKillAtAnyMomentOfAWriteLeavesTheOldOrTheNewRecord) {
     const int trials = env != nullptr ? std::atoi(env) : 300;
     std::mt19937 random(20240611u);
     std::uniform_int_distribution<int> delayUs(0, 3000);
-    int midWrite = 0;  // kills that left the temporary file behind
+    int midWrite = 0;  // kills that left a temporary file behind
+    Names leftBefore;  // what the trials before left
     for (int trial = 0; trial < trials; ++trial) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -542,13 +655,19 @@ TEST(SaveData, AKillAtAnyMomentOfAWriteLeavesTheOldOrTheNewRecord) {
 
         std::string left = murlo_test::ReadFile(path);
         ASSERT_TRUE(left == recordA || left == recordB) << "trial " << trial << ": " << left.size() << " bytes";
-        struct stat st;
-        if (stat((path + "." + std::to_string(pid) + ".tmp").c_str(), &st) == 0) ++midWrite;
+        const Names now = Leftovers(dir.path(), {"savedata.dat"});
+        if (std::any_of(now.begin(), now.end(), [&](const std::string& name) {
+                return std::find(leftBefore.begin(), leftBefore.end(), name) == leftBefore.end();
+            })) {
+            ++midWrite;
+        }
+        leftBefore = now;
         SaveData read = ReadSaveData(path.c_str());
         ASSERT_TRUE(read.floor == 5 || read.floor == 29);
     }
-    // The game starts again: its next write goes through whatever was left,
-    // and takes away what the killed runs left beside the save.
+    // The game starts again later: its next write goes through whatever was
+    // left, and takes away what the killed runs left beside the save.
+    for (const std::string& name : Leftovers(dir.path(), {"savedata.dat"})) ASSERT_TRUE(Aged(dir / name));
     ASSERT_TRUE(WriteSaveData(path.c_str(), a));
     EXPECT_EQ(murlo_test::ReadFile(path), recordA);
     EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), Names{});
@@ -569,7 +688,9 @@ std::string Encoded(const SaveData& data) {
 // Two runs of the game on one save (a player who started it twice) write it
 // at the same moments, while a third looks at it: every write lands whole
 // and says so, and whatever a look finds is a record one of them wrote.
-TEST(SaveData, TwoRunsSavingAtOnceEachPutAWholeRecordOfTheirOwnInPlace) {
+// With `ownNamespaces` each run is process 1 of a PID namespace of its own,
+// as two sandboxed runs often are: the same process id.
+void TwoRunsSaveAtOnce(bool ownNamespaces) {
     murlo_test::TempDir dir;
     const std::string path = dir / "savedata.dat";
     SaveData before, ours[2];
@@ -630,12 +751,15 @@ TEST(SaveData, TwoRunsSavingAtOnceEachPutAWholeRecordOfTheirOwnInPlace) {
     pid_t writers[2];
     for (int w = 0; w < 2; ++w) {
         writers[w] = children.Start(child([&, w] {
-            int failed = 0;
-            for (int i = 0; i < kWrites; ++i) failed += WriteSaveData(path.c_str(), ours[w]) ? 0 : 1;
-            if (failed == 0) return 0;
-            say("writer " + std::to_string(w) + ": " + std::to_string(failed) + " of " + std::to_string(kWrites) +
-                " writes failed\n");
-            return 1;
+            const auto writes = [&] {
+                int failed = 0;
+                for (int i = 0; i < kWrites; ++i) failed += WriteSaveData(path.c_str(), ours[w]) ? 0 : 1;
+                if (failed == 0) return 0;
+                say("writer " + std::to_string(w) + ": " + std::to_string(failed) + " of " +
+                    std::to_string(kWrites) + " writes failed\n");
+                return 1;
+            };
+            return ownNamespaces ? AsFirstProcessOfANamespace(writes) : writes();
         }));
         ASSERT_GT(writers[w], 0);
     }
@@ -660,63 +784,437 @@ TEST(SaveData, TwoRunsSavingAtOnceEachPutAWholeRecordOfTheirOwnInPlace) {
     EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), Names{});
 }
 
-// What a run killed mid-write left beside the save is removed by a later
-// write once that run is gone; a temporary file of a run still alive is
-// its write under way, and stays, as does any other name.
-TEST(SaveData, AWriteRemovesTheTemporaryFilesOfRunsThatAreGone) {
+TEST(SaveData, TwoRunsSavingAtOnceEachPutAWholeRecordOfTheirOwnInPlace) {
+    {
+        SCOPED_TRACE("two runs of one PID namespace");
+        TwoRunsSaveAtOnce(false);
+    }
+    SCOPED_TRACE("two runs, each process 1 of a PID namespace of its own");
+    if (PidNamespacesOrSaySo()) TwoRunsSaveAtOnce(true);
+}
+
+// The kinds of node a name of the temporary form may be.
+enum NodeKind {
+    OLD_FILE,     // a file an hour old: what a write killed then left
+    NEW_FILE,     // a file just made: a write that has not taken its lock yet
+    LOCKED_FILE,  // an old file whose lock a live process holds: a write under way
+    DIRECTORY,
+    LINK,  // a link to an old file elsewhere
+    FIFO,
+    SOCKET,
+};
+
+// Makes a node of `kind` at `name` holding "stale"; a locked file's lock is
+// held by a child of `holders` until they go. `elsewhere` is where a link's
+// file lies.
+void MakeNode(NodeKind kind, const std::string& name, const std::string& elsewhere, Children* holders) {
+    switch (kind) {
+        case OLD_FILE:
+        case NEW_FILE:
+        case LOCKED_FILE:
+            ASSERT_TRUE(murlo_test::WriteFile(name, "stale"));
+            if (kind != NEW_FILE) {
+                ASSERT_TRUE(Aged(name));
+            }
+            break;
+        case DIRECTORY:
+            ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+            break;
+        case LINK:
+            ASSERT_TRUE(murlo_test::WriteFile(elsewhere, "stale"));
+            ASSERT_TRUE(Aged(elsewhere));
+            ASSERT_EQ(symlink(elsewhere.c_str(), name.c_str()), 0);
+            ASSERT_TRUE(Aged(name));
+            break;
+        case FIFO:
+            ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+            break;
+        case SOCKET:
+            ASSERT_TRUE(murlo_test::MakeSocket(name)) << std::strerror(errno);
+            break;
+    }
+    if (kind != LOCKED_FILE) return;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = holders->Start([&]() -> int {
+        close(ready[0]);
+        const int fd = open(name.c_str(), O_RDONLY);
+        if (fd < 0 || flock(fd, LOCK_EX) != 0) return 1;
+        (void)!write(ready[1], "l", 1);
+        for (;;) pause();  // until the test ends and kills it
+    });
+    close(ready[1]);
+    char c = 0;
+    const bool locked = holder > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    ASSERT_TRUE(locked) << "no process took the lock";
+}
+
+// What a write killed mid-way left beside the save, of any temporary form,
+// is removed by a later write: a regular file, not new, whose lock it can
+// take. A write under way holds its lock, and one just made may not have it
+// yet; a name of the form that is no regular file is no write's; all stay,
+// as does every other name.
+TEST(SaveData, AWriteRemovesWhatKilledWritesLeftAndNothingElse) {
     Children children;
     const pid_t dead = children.Start([] { return 0; });
     ASSERT_GT(dead, 0);
     ASSERT_EQ(children.Wait(dead, std::chrono::seconds(10)), 0);
-    ASSERT_TRUE(kill(dead, 0) != 0 && errno == ESRCH) << "process " << dead << " is no longer gone";
-    const pid_t alive = children.Start([]() -> int {
-        for (;;) pause();  // until the test ends and kills it
-    });
-    ASSERT_GT(alive, 0);
 
-    murlo_test::TempDir game, elsewhere;
+    murlo_test::TempDir game, elsewhere, outside;
     const std::string path = game / "savedata.dat";
     const std::string target = elsewhere / "murlo.sav";
+    const std::string linked = outside / "old";  // what a link of the form leads to
+    const std::string random = ".q3k8z0w1m5ab.tmp";
     const auto ofRun = [](const std::string& file, pid_t pid) { return file + "." + std::to_string(pid) + ".tmp"; };
     const struct {
         const char* name;
         bool link;          // the save is a link to `target`
-        std::string stale;  // the file left before the write
+        std::string stale;  // the name left before the write
+        NodeKind kind;
         bool removed;
     } cases[] = {
-        {"a killed run's", false, ofRun(path, dead), true},
-        {"a killed run's beside the file the save's link leads to", true, ofRun(target, dead), true},
-        {"the one name earlier versions used", false, path + ".tmp", true},
-        {"a live run's: the test's parent", false, ofRun(path, getppid()), false},
-        {"a live run's: a child of the test", false, ofRun(path, alive), false},
-        {"a killed run's of another file", false, ofRun(game / "other.dat", dead), false},
-        {"a name with no process id", false, path + ".4x2.tmp", false},
+        {"a killed write's", false, path + random, OLD_FILE, true},
+        {"a killed write's beside the file the save's link leads to", true, target + random, OLD_FILE, true},
+        {"a killed run's of the version before", false, ofRun(path, dead), OLD_FILE, true},
+        // Its number another process's now, or another namespace's.
+        {"a killed run's of the version before, its number a live process's", false, ofRun(path, getppid()),
+         OLD_FILE, true},
+        {"the one name earlier versions used", false, path + ".tmp", OLD_FILE, true},
+        {"a write under way", false, path + random, LOCKED_FILE, false},
+        {"a write under way of the version before's form", false, ofRun(path, dead), LOCKED_FILE, false},
+        {"a write under way beside the file the save's link leads to", true, target + random, LOCKED_FILE, false},
+        {"a write just begun, not locked yet", false, path + random, NEW_FILE, false},
+        {"a directory of the form", false, path + random, DIRECTORY, false},
+        {"a link of the form to an old file", false, path + random, LINK, false},
+        {"a pipe of the form", false, path + random, FIFO, false},
+        {"a socket of the form", false, path + random, SOCKET, false},
+        {"number 0", false, path + ".0.tmp", OLD_FILE, false},
+        {"a number with a leading 0", false, path + ".01.tmp", OLD_FILE, false},
+        {"a name after the form", false, path + ".5.tmp.bak", OLD_FILE, false},
+        {"a name with no process id", false, path + ".4x2.tmp", OLD_FILE, false},
+        {"a random part one short", false, path + ".q3k8z0w1m5a.tmp", OLD_FILE, false},
+        {"a random part in capitals", false, path + ".Q3K8Z0W1M5AB.tmp", OLD_FILE, false},
+        {"a killed write's of another file", false, game / "other.dat" + random, OLD_FILE, false},
     };
     const std::string old = AsString(Record(5, 40, 30, 1));
     SaveData next;
     next.floor = 9;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const murlo_test::TempDir* d : {&game, &elsewhere}) {
-            for (const std::string& name : murlo_test::ListDir(d->path())) unlink((*d / name).c_str());
+        for (const murlo_test::TempDir* d : {&game, &elsewhere, &outside}) {
+            for (const std::string& name : murlo_test::ListDir(d->path())) {
+                const std::string node = *d / name;
+                if (unlink(node.c_str()) != 0) rmdir(node.c_str());
+            }
         }
+        Children holders;
         const std::string saved = c.link ? target : path;
         ASSERT_TRUE(murlo_test::WriteFile(saved, old));
         if (c.link) {
             ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
         }
-        ASSERT_TRUE(murlo_test::WriteFile(c.stale, "stale"));
+        MakeNode(c.kind, c.stale, linked, &holders);
+        ASSERT_FALSE(HasFatalFailure());
+        struct stat before;
+        ASSERT_EQ(lstat(c.stale.c_str(), &before), 0);
 
-        EXPECT_TRUE(WriteSaveData(path.c_str(), next));
+        // In a child, so that a write stopped by a pipe of the form fails the
+        // test instead of stopping it.
+        Children writer;
+        const pid_t pid = writer.Start([&] { return WriteSaveData(path.c_str(), next) ? 0 : 1; });
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(writer.Wait(pid, std::chrono::seconds(10)), 0);
         EXPECT_EQ(murlo_test::ReadFile(saved), Encoded(next));
-        struct stat st;
-        EXPECT_EQ(lstat(c.stale.c_str(), &st) == 0, !c.removed);
-        if (!c.removed) {
+        struct stat after;
+        const bool there = lstat(c.stale.c_str(), &after) == 0;
+        EXPECT_EQ(there, !c.removed);
+        if (there) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        if (there && (c.kind == OLD_FILE || c.kind == NEW_FILE || c.kind == LOCKED_FILE)) {
             EXPECT_EQ(murlo_test::ReadFile(c.stale), "stale");
+        }
+        if (c.kind == LINK) {
+            EXPECT_EQ(LinkTarget(c.stale), linked);
+            EXPECT_EQ(murlo_test::ReadFile(linked), "stale");
         }
         const std::string kept = c.removed ? "" : c.stale.substr(c.stale.rfind('/') + 1);
         EXPECT_EQ(Leftovers(game.path(), {"savedata.dat", kept}), Names{});
         EXPECT_EQ(Leftovers(elsewhere.path(), {"murlo.sav", kept}), Names{});
+    }
+}
+
+// Whether system call `nr` is one that the C library's rename makes.
+bool IsRename(uint64_t nr) {
+#ifdef SYS_rename
+    if (nr == SYS_rename) return true;
+#endif
+    return nr == SYS_renameat || nr == SYS_renameat2;
+}
+
+// A write by a process of its own, held by the test (which traces it) at
+// the moment it renames its temporary file over the save: its file made,
+// locked, written and flushed.
+class HeldWrite {
+public:
+    HeldWrite() = default;
+    HeldWrite(const HeldWrite&) = delete;
+    HeldWrite& operator=(const HeldWrite&) = delete;
+    ~HeldWrite() { Kill(); }
+
+    // Starts the write of `data` to `path`, by process 1 of a PID namespace
+    // of its own when `ownNamespace`, and returns true once it is held.
+    bool Start(const std::string& path, const SaveData& data, bool ownNamespace) {
+        int told[2], go[2];
+        if (pipe(told) != 0) return false;
+        if (pipe(go) != 0) {
+            close(told[0]);
+            close(told[1]);
+            return false;
+        }
+        middle_ = children_.Start([&] {
+            close(told[0]);
+            close(go[1]);
+            const auto save = [&] {
+                char c;
+                if (read(go[0], &c, 1) != 1) return 95;  // once the test traces it
+                return WriteSaveData(path.c_str(), data) ? 0 : 1;
+            };
+            const auto tell = [&](pid_t pid) { (void)!write(told[1], &pid, sizeof pid); };
+            if (ownNamespace) return AsFirstProcessOfANamespace(save, tell);
+            const pid_t pid = fork();
+            if (pid == 0) _exit(save());
+            tell(pid);
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 96;
+        });
+        close(told[1]);
+        close(go[0]);
+        pollfd answer{told[0], POLLIN, 0};
+        const bool toldPid = middle_ > 0 && poll(&answer, 1, 10000) == 1 &&
+                             read(told[0], &writer_, sizeof writer_) == static_cast<ssize_t>(sizeof writer_);
+        close(told[0]);
+        bool held = toldPid && ptrace(PTRACE_SEIZE, writer_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0;
+        if (held) traced_ = true;
+        int status = 0;
+        held = held && ptrace(PTRACE_INTERRUPT, writer_, nullptr, nullptr) == 0 && WaitStop(&status);
+        held = held && write(go[1], "g", 1) == 1;
+        close(go[1]);
+        int signal = 0;
+        while (held) {
+            held = ptrace(PTRACE_SYSCALL, writer_, nullptr, signal) == 0 && WaitStop(&status);
+            signal = 0;
+            if (!held || WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+                // A signal for it goes on to it; the stop of the interrupt does not.
+                if (held && WSTOPSIG(status) != SIGTRAP && (status >> 16) == 0) signal = WSTOPSIG(status);
+                continue;
+            }
+            __ptrace_syscall_info info{};
+            held = ptrace(PTRACE_GET_SYSCALL_INFO, writer_, sizeof info, &info) > 0;
+            if (held && info.op == PTRACE_SYSCALL_INFO_ENTRY && IsRename(info.entry.nr)) return true;
+        }
+        return false;
+    }
+
+    // Lets the held write go on: true when it then reported success.
+    bool Finish() {
+        if (!traced_ || ptrace(PTRACE_DETACH, writer_, nullptr, nullptr) != 0) return false;
+        traced_ = false;
+        const int status = children_.Wait(middle_, std::chrono::seconds(10));
+        middle_ = -1;
+        return status == 0;
+    }
+
+    // Kills the writer where it is held, as a run killed mid-write.
+    void Kill() {
+        if (middle_ <= 0) return;
+        if (writer_ > 0) kill(writer_, SIGKILL);
+        // Its tracer takes its end first; only then does its parent see it.
+        int status = 0;
+        while (traced_ && WaitStop(&status)) {
+        }
+        traced_ = false;
+        children_.Wait(middle_, std::chrono::seconds(10));
+        middle_ = -1;
+    }
+
+private:
+    // Waits (within a bound) for the traced writer's next stop: false when it
+    // ended instead, or did not stop in time.
+    bool WaitStop(int* status) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const pid_t got = waitpid(writer_, status, WNOHANG | __WALL);
+            if (got == writer_) {
+                if (WIFSTOPPED(*status)) return true;
+                traced_ = false;  // it has ended
+                return false;
+            }
+            if (got < 0 && errno != EINTR) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+
+    Children children_;
+    pid_t middle_ = -1;  // the child that starts the writer (in its namespace)
+    pid_t writer_ = -1;
+    bool traced_ = false;
+};
+
+// The save written in a child of the test, by process 1 of a PID namespace
+// of its own when `ownNamespace`: its exit status, 0 when the write said it
+// succeeded.
+int SaveInChild(const std::string& path, const SaveData& data, bool ownNamespace) {
+    Children child;
+    const pid_t pid = child.Start([&] {
+        const auto save = [&] { return WriteSaveData(path.c_str(), data) ? 0 : 1; };
+        return ownNamespace ? AsFirstProcessOfANamespace(save) : save();
+    });
+    return pid > 0 ? child.Wait(pid, std::chrono::seconds(20)) : -1;
+}
+
+// A write of another run, held in its rename long after its temporary file
+// was made, while a run of another PID namespace saves: that file is its
+// write under way, and stays (its lock is held, whatever its process id
+// means in the saving run's namespace); both writes succeed, the later
+// rename winning. A write killed there leaves its file, unlocked, and the
+// next save removes it.
+TEST(SaveData, AWriteUnderWayInAnotherNamespaceStaysAndWhatAKilledOneLeftGoes) {
+    if (!PidNamespacesOrSaySo()) return;
+    murlo_test::TempDir dir;
+    const std::string path = dir / "savedata.dat";
+    SaveData held, saving;
+    held.floor = 5;
+    held.total = 40;
+    saving.floor = 29;
+    saving.total = 600;
+    saving.spUnlocked = true;
+    const struct {
+        const char* name;
+        bool heldInNamespace, savingInNamespace;
+    } cases[] = {
+        {"the held write in a namespace of its own", true, false},
+        {"the saving run in a namespace of its own", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : murlo_test::ListDir(dir.path())) unlink((dir / name).c_str());
+        ASSERT_TRUE(WriteSaveData(path.c_str(), SaveData()));
+        {
+            SCOPED_TRACE("a write under way");
+            HeldWrite write;
+            ASSERT_TRUE(write.Start(path, held, c.heldInNamespace)) << "the write was not held at its rename";
+            const Names temporary = Leftovers(dir.path(), {"savedata.dat"});
+            ASSERT_EQ(temporary.size(), 1u);
+            ASSERT_TRUE(Aged(dir / temporary[0]));  // only its lock tells it is under way
+            EXPECT_EQ(SaveInChild(path, saving, c.savingInNamespace), 0);
+            EXPECT_EQ(murlo_test::ReadFile(path), Encoded(saving));
+            EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), temporary);
+            EXPECT_TRUE(write.Finish());
+            EXPECT_EQ(murlo_test::ReadFile(path), Encoded(held));
+            EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), Names{});
+        }
+        {
+            SCOPED_TRACE("a write killed mid-way");
+            HeldWrite write;
+            ASSERT_TRUE(write.Start(path, held, c.heldInNamespace)) << "the write was not held at its rename";
+            write.Kill();
+            const Names left = Leftovers(dir.path(), {"savedata.dat"});
+            ASSERT_EQ(left.size(), 1u);
+            ASSERT_TRUE(Aged(dir / left[0]));  // the game starts again later
+            EXPECT_EQ(SaveInChild(path, saving, c.savingInNamespace), 0);
+            EXPECT_EQ(murlo_test::ReadFile(path), Encoded(saving));
+            EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), Names{});
+        }
+    }
+}
+
+// Saving in a directory this user may write and search but not list: no
+// leftover can be looked for, and the save is written all the same.
+TEST(SaveData, SavesInADirectoryItCannotList) {
+    murlo_test::TempDir top;
+    const std::string dir = top / "game";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const std::string path = dir + "/savedata.dat";
+    const uid_t nobody = 65534;
+    // Root lists any directory: the writer is then an ordinary user.
+    if (geteuid() == 0) {
+        ASSERT_EQ(chmod(top.path().c_str(), 0755), 0);
+        ASSERT_EQ(chown(dir.c_str(), nobody, nobody), 0);
+    }
+    SaveData next;
+    next.floor = 9;
+    for (const bool replacing : {false, true}) {
+        SCOPED_TRACE(replacing ? "a save in place" : "no save yet");
+        ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+        unlink(path.c_str());
+        if (replacing) {
+            ASSERT_TRUE(murlo_test::WriteFile(path, AsString(Record(5, 40, 30, 1))));
+            if (geteuid() == 0) {
+                ASSERT_EQ(chown(path.c_str(), nobody, nobody), 0);
+            }
+        }
+        ASSERT_EQ(chmod(dir.c_str(), 0300), 0);
+        Children child;
+        const pid_t pid = child.Start([&] {
+            if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0)) return 99;
+            if (opendir(dir.c_str()) != nullptr) return 98;  // it could list it after all
+            return WriteSaveData(path.c_str(), next) ? 0 : 1;
+        });
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(child.Wait(pid, std::chrono::seconds(10)), 0);
+        ASSERT_EQ(chmod(dir.c_str(), 0700), 0);
+        EXPECT_EQ(murlo_test::ReadFile(path), Encoded(next));
+        EXPECT_EQ(Leftovers(dir, {"savedata.dat"}), Names{});
+    }
+}
+
+// The descriptors this process has open.
+Names OpenDescriptors() { return murlo_test::ListDir("/proc/self/fd"); }
+
+// No write leaves a descriptor open, whichever step ends it: a success, a
+// refusal, a failed rename, and leftovers of every kind looked at.
+TEST(SaveData, NoWriteLeavesADescriptorOpen) {
+    murlo_test::TempDir game, elsewhere;
+    const std::string path = game / "savedata.dat";
+    const std::string random = ".q3k8z0w1m5ab.tmp";
+    Children holders;
+    MakeNode(OLD_FILE, path + ".tmp", "", &holders);
+    MakeNode(LOCKED_FILE, path + random, "", &holders);
+    MakeNode(NEW_FILE, path + ".a00000000000.tmp", "", &holders);
+    MakeNode(LINK, path + ".b00000000000.tmp", elsewhere / "old", &holders);
+    MakeNode(FIFO, path + ".c00000000000.tmp", "", &holders);
+    MakeNode(DIRECTORY, path + ".d00000000000.tmp", "", &holders);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(mkfifo((elsewhere / "fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((elsewhere / "full").c_str(), 0755), 0);
+    ASSERT_TRUE(murlo_test::WriteFile(elsewhere / "full/keep", "k"));
+    ASSERT_TRUE(murlo_test::WriteFile(elsewhere / "readonly", "r"));
+    ASSERT_EQ(chmod((elsewhere / "readonly").c_str(), 0444), 0);
+
+    const Names before = OpenDescriptors();
+    const struct {
+        const char* name;
+        std::string path;
+        bool ok;
+    } cases[] = {
+        {"a new save", path, true},
+        {"a save replaced", path, true},
+        {"a save whose name a directory holds: the rename fails", elsewhere / "full", false},
+        {"a link to a pipe", game / "fifo.dat", false},
+        {"a read-only save", elsewhere / "readonly", false},
+        {"no directory", elsewhere / "missing/savedata.dat", false},
+    };
+    ASSERT_EQ(symlink((elsewhere / "fifo").c_str(), (game / "fifo.dat").c_str()), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WriteSaveData(c.path.c_str(), SaveData()), c.ok);
+        EXPECT_EQ(OpenDescriptors(), before);
     }
 }
 
