@@ -1083,9 +1083,10 @@ int SaveInChild(const std::string& path, const SaveData& data, bool ownNamespace
 // write under way, and stays (its lock is held, whatever its process id
 // means in the saving run's namespace); both writes succeed, the later
 // rename winning. A write killed there leaves its file, unlocked, and the
-// next save removes it.
+// next save removes it. (Two runs of one namespace are told apart by the
+// lock as well.)
 TEST(SaveData, AWriteUnderWayInAnotherNamespaceStaysAndWhatAKilledOneLeftGoes) {
-    if (!PidNamespacesOrSaySo()) return;
+    const bool namespaces = PidNamespacesOrSaySo();
     murlo_test::TempDir dir;
     const std::string path = dir / "savedata.dat";
     SaveData held, saving;
@@ -1100,9 +1101,11 @@ TEST(SaveData, AWriteUnderWayInAnotherNamespaceStaysAndWhatAKilledOneLeftGoes) {
     } cases[] = {
         {"the held write in a namespace of its own", true, false},
         {"the saving run in a namespace of its own", false, true},
+        {"both runs in this namespace", false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if ((c.heldInNamespace || c.savingInNamespace) && !namespaces) continue;
         for (const std::string& name : murlo_test::ListDir(dir.path())) unlink((dir / name).c_str());
         ASSERT_TRUE(WriteSaveData(path.c_str(), SaveData()));
         {
