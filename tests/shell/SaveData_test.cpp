@@ -359,10 +359,16 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
         ASSERT_EQ(chown(file.c_str(), uid, gid), 0);
         ASSERT_EQ(chmod(file.c_str(), mode), 0);
     };
-    const auto sharedDir = [&] {
-        ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
-        ASSERT_EQ(chown(shared.c_str(), alice, players), 0);
-        ASSERT_EQ(chmod(shared.c_str(), 0775), 0);
+    // A save of the players' group, in their directory (which `dirMode` may
+    // open to all).
+    const std::string sharedFile = shared + "/savedata.dat";
+    const auto sharedSave = [&](uid_t uid, mode_t mode, mode_t dirMode = 0775) {
+        return [&, uid, mode, dirMode] {
+            ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+            ASSERT_EQ(chown(shared.c_str(), alice, players), 0);
+            ASSERT_EQ(chmod(shared.c_str(), dirMode), 0);
+            owned(sharedFile, uid, players, mode);
+        };
     };
     // Who writes: root (uid 0), or a child as an ordinary user with a group
     // of its own and, when given, one more it belongs to.
@@ -401,38 +407,19 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
              owned(theirs + "/savedata.dat", 12345, 12345, 0666);
          },
          theirs + "/savedata.dat", theirs + "/savedata.dat", {nobody, 0}, nobody, nobody, "666"},
-        {"a member of the save's group replaces another member's save: the group stays",
-         [&] {
-             sharedDir();
-             owned(shared + "/savedata.dat", alice, players, 0664);
-         },
-         shared + "/savedata.dat", shared + "/savedata.dat", {bob, players}, bob, players, "664"},
+        {"a member of the save's group replaces another member's save: the group stays", sharedSave(alice, 0664),
+         sharedFile, sharedFile, {bob, players}, bob, players, "664"},
         // Given its mode before its group, the replacement would lose the bit.
-        {"a member of the save's group replaces a set-group-id save",
-         [&] {
-             sharedDir();
-             owned(shared + "/savedata.dat", alice, players, 02770);
-         },
-         shared + "/savedata.dat", shared + "/savedata.dat", {bob, players}, bob, players, "2770"},
-        {"the other member saves again, and has the save back",
-         [&] {
-             sharedDir();
-             owned(shared + "/savedata.dat", bob, players, 0664);
-         },
-         shared + "/savedata.dat", shared + "/savedata.dat", {alice, players}, alice, players, "664"},
-        {"a user not of the save's group replaces it as their own",
-         [&] {
-             sharedDir();
-             ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
-             owned(shared + "/savedata.dat", alice, players, 0666);
-         },
-         shared + "/savedata.dat", shared + "/savedata.dat", {nobody, 0}, nobody, nobody, "666"},
+        {"a member of the save's group replaces a set-group-id save", sharedSave(alice, 02770), sharedFile,
+         sharedFile, {bob, players}, bob, players, "2770"},
+        {"the other member saves again, and has the save back", sharedSave(bob, 0664), sharedFile, sharedFile,
+         {alice, players}, alice, players, "664"},
+        {"a user not of the save's group replaces it as their own", sharedSave(alice, 0666, 0777), sharedFile,
+         sharedFile, {nobody, 0}, nobody, nobody, "666"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& f : {path, target, theirs + "/savedata.dat", shared + "/savedata.dat"}) {
-            unlink(f.c_str());
-        }
+        for (const std::string& f : {path, target, theirs + "/savedata.dat", sharedFile}) unlink(f.c_str());
         rmdir(theirs.c_str());
         rmdir(shared.c_str());
         c.make();
