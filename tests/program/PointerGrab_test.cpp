@@ -256,7 +256,12 @@ float Turned(float from, float to) {
 
 // Resumed with a flick made at the same moment as the z, from wherever the
 // free pointer was left: the view turns by no more than the flick itself,
-// never by the parked pointer's distance from the centre.
+// never by the parked pointer's distance from the centre. The program is
+// stopped while the z and the flick are sent, so that it takes them in one
+// go when it goes on: play resumes with the flick's reports already read
+// and the warp's still to come, as it does when the mouse moves just as z
+// is pressed, on every run rather than when the timing happens to fall so.
+// (xdotool talks only to the X server, so it ends while the game is stopped.)
 TEST(PointerGrab, ResumingWithAFlickTurnsTheViewByNoMoreThanTheFlick) {
     const struct {
         int x, y;  // where the pointer is parked while paused
@@ -279,9 +284,11 @@ TEST(PointerGrab, ResumingWithAFlickTurnsTheViewByNoMoreThanTheFlick) {
         ASSERT_TRUE(InputRead(run));
         const float before = Yaw(run);
         ASSERT_GE(before, 0);
+        ASSERT_TRUE(run.Stop()) << "the program did not stop";
         murlo_test::ChildProcess::Options options;
         options.argv = {"xdotool", "key", "z", "mousemove_relative", "--", std::to_string(c.dx), "0"};
         ASSERT_EQ(murlo_test::RunCommand(options, 20s), 0);
+        ASSERT_TRUE(run.Continue());
         ASSERT_TRUE(run.AwaitState("paused 0 "));
         ASSERT_TRUE(run.AwaitState("grab 1"));
         ASSERT_TRUE(InputRead(run));

@@ -1,7 +1,10 @@
 #include "SeamRun.h"
 
+#include <dirent.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -36,12 +39,46 @@ std::string SaveHex(int floor, int total, int kills, bool spUnlocked) {
     return HexOf(SaveRecord(floor, total, kills, spUnlocked));
 }
 
+namespace {
+
+// Whether every thread of process `pid` is stopped by a signal, as
+// /proc/PID/task/TID/stat tells it ("TID (NAME) STATE ..."; the name may hold
+// spaces and parentheses, the state follows the last ')'). False in `*all`
+// while any thread still runs; the result is false when /proc could not tell.
+// A thread that ended while the list was read is none of them.
+bool AllThreadsStopped(int pid, bool* all) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) return false;
+    bool read = true;
+    int threads = 0;
+    *all = true;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        const std::string stat = murlo_test::ReadFile(tasks + "/" + name + "/stat");
+        if (stat.empty() && access((tasks + "/" + name).c_str(), F_OK) != 0 && errno == ENOENT) continue;
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size()) {
+            read = false;
+            break;
+        }
+        threads++;
+        if (stat[close + 2] != 'T') *all = false;
+    }
+    closedir(dir);
+    return read && threads > 0;
+}
+
+}  // namespace
+
 SeamRun::SeamRun(const std::vector<std::string>& omit) {
     scene_test::MirrorGameDir(dir_.path(), omit);
     program_ = murlo_test::PlaceProgram(MURLO_SEAM_PROGRAM, dir_.path());
 }
 
 SeamRun::~SeamRun() {
+    // SIGKILL ends a stopped program too.
     if (game_ && !ended_) game_->Kill();
 }
 
@@ -141,7 +178,10 @@ bool SeamRun::Click(int x, int y) {
     return murlo_test::RunCommand(options, 20s) == 0;
 }
 
-bool SeamRun::Close() { return FindWindow() && murlo_test::SendWindowClose(window_); }
+bool SeamRun::Close() {
+    if (stopped_) Continue();
+    return FindWindow() && murlo_test::SendWindowClose(window_);
+}
 
 bool SeamRun::Flick(int dx, int dy) {
     if (!FindWindow()) return false;
@@ -160,6 +200,25 @@ std::string SeamRun::WindowId() { return FindWindow() ? window_ : ""; }
 
 bool SeamRun::Signal(int signal) { return game_ && !Ended() && kill(game_->pid(), signal) == 0; }
 
+bool SeamRun::Stop() {
+    if (!game_ || Ended() || kill(game_->pid(), SIGSTOP) != 0) return false;
+    stopped_ = true;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    for (;;) {
+        bool all = false;
+        if (!AllThreadsStopped(game_->pid(), &all)) return false;
+        if (all) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+bool SeamRun::Continue() {
+    if (!stopped_ || !game_ || Ended() || kill(game_->pid(), SIGCONT) != 0) return false;
+    stopped_ = false;
+    return true;
+}
+
 scene_test::Picture SeamRun::Screenshot() {
     if (!FindWindow()) return {};
     return scene_test::GrabWindow(window_);
@@ -167,6 +226,7 @@ scene_test::Picture SeamRun::Screenshot() {
 
 int SeamRun::Wait(std::chrono::milliseconds timeout) {
     if (!game_) return -1;
+    if (stopped_) Continue();
     if (!ended_ && game_->Wait(timeout, &status_)) ended_ = true;
     if (!ended_) {
         game_->Kill();

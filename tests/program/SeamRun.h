@@ -69,6 +69,13 @@ public:
     std::string WindowId();
     // A signal to the program, as the system sends it (SIGTERM at shutdown).
     bool Signal(int signal);
+    // Stops the program (SIGSTOP) and waits until every thread of it is
+    // stopped, so that X input sent meanwhile waits in its queue. False when
+    // it did not stop in time or /proc could not tell. A stopped program is
+    // let go on by Continue, Close and Wait, or killed with the run.
+    bool Stop();
+    // Lets a stopped program go on (SIGCONT).
+    bool Continue();
     scene_test::Picture Screenshot();
 
     // Waits for the program to end: its exit status (128 + signal when a
@@ -92,6 +99,7 @@ private:
     int marks_ = 0;
     bool ended_ = false;
     int status_ = -1;
+    bool stopped_ = false;
 };
 
 }  // namespace seam_test
