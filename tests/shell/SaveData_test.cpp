@@ -791,9 +791,9 @@ enum NodeKind {
     SOCKET,
 };
 
-// Makes a node of `kind` at `name` holding "stale"; a locked file's lock is
-// held by a child of `holders` until they go. `elsewhere` is where a link's
-// file lies.
+// Makes a node of `kind` at `name`; a file, or the file a link leads to
+// (at `elsewhere`), holds "stale". A locked file's lock is held by a child
+// of `holders` until they go.
 void MakeNode(NodeKind kind, const std::string& name, const std::string& elsewhere, Children* holders) {
     switch (kind) {
         case OLD_FILE:
