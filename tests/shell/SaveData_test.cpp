@@ -332,6 +332,52 @@ TEST(SaveData, WriteLeavesWhatALinkLeadsToAloneWhenItIsNoRegularFile) {
     }
 }
 
+// Waits up to `bound` for a change of `pid` that waitpid reports with
+// `options` (and WNOHANG): true with its `*status` once there is one.
+bool WaitForChange(pid_t pid, int options, std::chrono::seconds bound, int* status) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const pid_t got = waitpid(pid, status, options | WNOHANG);
+        if (got == pid) return true;
+        if ((got < 0 && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// Child processes of a test, killed and reaped when the test ends, however
+// it ends.
+class Children {
+public:
+    Children() = default;
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+    ~Children() {
+        for (pid_t pid : pids_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Forks a child that runs `body` and ends with _exit(what it returns), so
+    // that nothing of the test runs on in it; -1 when the fork fails.
+    pid_t Start(const std::function<int()>& body) {
+        const pid_t pid = fork();
+        if (pid == 0) _exit(body());
+        if (pid > 0) pids_.push_back(pid);
+        return pid;
+    }
+    // The exit status of `pid` once it has ended; -1 when a signal ended it,
+    // or when it has not ended within `bound` (it is then left to be killed).
+    int Wait(pid_t pid, std::chrono::seconds bound) {
+        int status = 0;
+        if (!WaitForChange(pid, 0, bound, &status)) return -1;
+        pids_.erase(std::find(pids_.begin(), pids_.end(), pid));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
 // A save replaced by root stays its owner's: one run as root must not leave
 // another user's save root's, which that user could no longer replace.
 // Where the user may not give a file away, the save is still written, the
@@ -426,19 +472,17 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
         if (c.writer.uid == 0) {
             EXPECT_TRUE(WriteSaveData(c.save.c_str(), next));
         } else {
-            const pid_t pid = fork();
-            ASSERT_GE(pid, 0);
-            if (pid == 0) {
+            Children child;
+            const pid_t pid = child.Start([&] {
                 const gid_t own = c.writer.uid;
                 if (setgroups(c.writer.member != 0 ? 1 : 0, &c.writer.member) != 0 || setgid(own) != 0 ||
                     setuid(c.writer.uid) != 0) {
-                    _exit(99);
+                    return 99;
                 }
-                _exit(WriteSaveData(c.save.c_str(), next) ? 0 : 1);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+                return WriteSaveData(c.save.c_str(), next) ? 0 : 1;
+            });
+            ASSERT_GT(pid, 0);
+            EXPECT_EQ(child.Wait(pid, std::chrono::seconds(10)), 0);
         }
         EXPECT_EQ(murlo_test::ReadFile(c.file), written);
         struct stat st;
@@ -456,64 +500,27 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
     }
 }
 
-// Child processes of a test, killed and reaped when the test ends, however
-// it ends.
-class Children {
-public:
-    Children() = default;
-    Children(const Children&) = delete;
-    Children& operator=(const Children&) = delete;
-    ~Children() {
-        for (pid_t pid : pids_) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // Forks a child that runs `body` and ends with _exit(what it returns), so
-    // that nothing of the test runs on in it; -1 when the fork fails.
-    pid_t Start(const std::function<int()>& body) {
-        const pid_t pid = fork();
-        if (pid == 0) _exit(body());
-        if (pid > 0) pids_.push_back(pid);
-        return pid;
-    }
-    // The exit status of `pid` once it has ended; -1 when a signal ended it,
-    // or when it has not ended within `bound` (it is then left to be killed).
-    int Wait(pid_t pid, std::chrono::seconds bound) {
-        const auto deadline = std::chrono::steady_clock::now() + bound;
-        int status = 0;
-        pid_t ended = 0;
-        while ((ended = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (ended != pid) return -1;
-        pids_.erase(std::find(pids_.begin(), pids_.end(), pid));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    std::vector<pid_t> pids_;
-};
-
-// What AsFirstProcessOfANamespace returns when it could not run its body as
-// process 1 of a namespace of its own.
+// What InProcessOfItsOwn returns when it could not start its body as it was
+// asked to.
 const int kNoNamespace = 77;
 
-// Runs `body` as process 1 of a PID namespace of its own, as a sandboxed run
-// of the game is, and returns what it returns (96 when a signal ended it);
-// `started` is told that process's id as the caller's namespace sees it.
-// For a child of the test: the new namespace is its children's.
-int AsFirstProcessOfANamespace(const std::function<int()>& body, const std::function<void(pid_t)>& started = {}) {
-    if (unshare(CLONE_NEWPID) != 0) return kNoNamespace;
-    const pid_t first = fork();
-    if (first < 0) return kNoNamespace;
-    if (first == 0) {
+// Runs `body` in a new child process and returns what it returns (96 when a
+// signal ended it); with `ownNamespace`, as process 1 of a PID namespace of
+// its own, as a sandboxed run of the game is. `started` is told that
+// process's id as the caller's namespace sees it. For a child of the test:
+// a new namespace is its children's.
+int InProcessOfItsOwn(const std::function<int()>& body, bool ownNamespace,
+                      const std::function<void(pid_t)>& started = {}) {
+    if (ownNamespace && unshare(CLONE_NEWPID) != 0) return kNoNamespace;
+    const pid_t pid = fork();
+    if (pid < 0) return kNoNamespace;
+    if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // it goes when the child that made it goes
-        _exit(getpid() == 1 ? body() : kNoNamespace);
+        _exit(!ownNamespace || getpid() == 1 ? body() : kNoNamespace);
     }
-    if (started) started(first);
+    if (started) started(pid);
     int status = 0;
-    while (waitpid(first, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 96;
 }
@@ -746,7 +753,7 @@ void TwoRunsSaveAtOnce(bool ownNamespaces) {
                     std::to_string(kWrites) + " writes failed\n");
                 return 1;
             };
-            return ownNamespaces ? AsFirstProcessOfANamespace(writes) : writes();
+            return ownNamespaces ? InProcessOfItsOwn(writes, true) : writes();
         }));
         ASSERT_GT(writers[w], 0);
     }
@@ -969,15 +976,7 @@ public:
                 if (read(go[0], &c, 1) != 1) return 95;  // once the test traces it
                 return WriteSaveData(path.c_str(), data) ? 0 : 1;
             };
-            const auto tell = [&](pid_t pid) { (void)!write(told[1], &pid, sizeof pid); };
-            if (ownNamespace) return AsFirstProcessOfANamespace(save, tell);
-            const pid_t pid = fork();
-            if (pid == 0) _exit(save());
-            tell(pid);
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 96;
+            return InProcessOfItsOwn(save, ownNamespace, [&](pid_t pid) { (void)!write(told[1], &pid, sizeof pid); });
         });
         close(told[1]);
         close(go[0]);
@@ -1033,17 +1032,9 @@ private:
     // Waits (within a bound) for the traced writer's next stop: false when it
     // ended instead, or did not stop in time.
     bool WaitStop(int* status) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            const pid_t got = waitpid(writer_, status, WNOHANG | __WALL);
-            if (got == writer_) {
-                if (WIFSTOPPED(*status)) return true;
-                traced_ = false;  // it has ended
-                return false;
-            }
-            if (got < 0 && errno != EINTR) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (!WaitForChange(writer_, __WALL, std::chrono::seconds(10), status)) return false;
+        if (WIFSTOPPED(*status)) return true;
+        traced_ = false;  // it has ended
         return false;
     }
 
@@ -1060,7 +1051,7 @@ int SaveInChild(const std::string& path, const SaveData& data, bool ownNamespace
     Children child;
     const pid_t pid = child.Start([&] {
         const auto save = [&] { return WriteSaveData(path.c_str(), data) ? 0 : 1; };
-        return ownNamespace ? AsFirstProcessOfANamespace(save) : save();
+        return ownNamespace ? InProcessOfItsOwn(save, true) : save();
     });
     return pid > 0 ? child.Wait(pid, std::chrono::seconds(20)) : -1;
 }
