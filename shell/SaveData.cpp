@@ -317,8 +317,17 @@ bool WriteSaveData(const char* path, const SaveData& data) {
         if (fchown(fd.get(), old.st_uid, old.st_gid) != 0 && fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) != 0) {
             // Neither: the replacement stays the user's own, as a new file is.
         }
-        // After the owner and group, whose change clears the set-id bits.
-        ok = fchmod(fd.get(), old.st_mode & 07777) == 0;
+        // After the owner and group, whose change clears the set-id bits. The
+        // mode is changed only where it differs from the old file's: a drive
+        // whose modes its mount sets (a partition shared with another
+        // system, every file root's and 0777) refuses every change, and the
+        // new file has the old one's mode already. Where the two differ and
+        // the change is refused, the save is not replaced: a private save
+        // never becomes one that others may read.
+        struct stat made;
+        if (fstat(fd.get(), &made) != 0 || (made.st_mode & 07777) != (old.st_mode & 07777)) {
+            ok = fchmod(fd.get(), old.st_mode & 07777) == 0;
+        }
     }
     ok = ok && fsync(fd.get()) == 0;
     if (ok && std::rename(temp.c_str(), file.c_str()) != 0) ok = false;

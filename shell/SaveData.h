@@ -55,7 +55,10 @@ SaveData ReadSaveData(const char* path, bool* unreadable = nullptr);
 // replaced, nor is anything else a link leads to (a directory, a pipe, a
 // socket, a device). The file replaced keeps its permission bits, and its
 // owner and group where the user may give them: a user who may not give it
-// away still gives it the old file's group where they belong to it.
+// away still gives it the old file's group where they belong to it. The
+// mode is changed only where the new file's differs from it, so a drive
+// whose modes its mount fixes (where no mode may be changed) saves all the
+// same; where it differs and may not be changed, the save is refused.
 // False when a step of this write fails or the save is refused; the old
 // file is then left as it was.
 bool WriteSaveData(const char* path, const SaveData& data);

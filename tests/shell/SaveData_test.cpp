@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -22,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstddef>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -122,6 +125,13 @@ TEST(SaveData, EncodesLittleEndianAndRoundTrips) {
 }
 
 std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A record whose bytes the reads below can tell from the others'.
+std::string Encoded(const SaveData& data) {
+    unsigned char raw[SAVE_DATA_SIZE];
+    EncodeSaveData(data, raw);
+    return std::string(raw, raw + SAVE_DATA_SIZE);
+}
 
 using Names = std::vector<std::string>;
 
@@ -500,6 +510,96 @@ TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
     }
 }
 
+// Makes every later mode change of this process (and of its children) fail
+// with EPERM, as on a drive whose modes its mount sets: true once the
+// kernel has the filter. There is no way back, so only a child of the test
+// calls it.
+bool RefuseModeChanges() {
+    std::vector<long> calls = {SYS_fchmod, SYS_fchmodat};
+#ifdef SYS_chmod
+    calls.push_back(SYS_chmod);
+#endif
+    calls.push_back(452);  // fchmodat2, which older headers do not name
+    std::vector<sock_filter> filter = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+    for (long nr : calls) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(nr), 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EPERM & SECCOMP_RET_DATA)));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// The descriptors this process has open.
+Names OpenDescriptors() { return murlo_test::ListDir("/proc/self/fd"); }
+
+// A drive whose owner and modes its mount sets (a partition shared with
+// another system, mounted for every user) refuses every mode change, even
+// to the mode a file has: the saves are written by children that refuse
+// them so. A save whose mode the new file has already is replaced, save
+// after save. One whose mode would have to change is refused and kept as
+// it was: a private save never becomes one that others may read.
+TEST(SaveData, SavesWhereNoModeMayBeChangedUnlessItsModeMustChange) {
+    murlo_test::TempDir dir;
+    const std::string path = dir / "savedata.dat";
+    const std::string old = AsString(Record(5, 40, 30, 1));
+    const int kSaves = 4;
+    const struct {
+        const char* name;
+        mode_t umask;  // the writer's: a new file is 0644 without its bits
+        bool saved;    // a save is there before the first write
+        mode_t mode;   // its mode
+        bool ok;
+    } cases[] = {
+        {"no save yet, then saves over the first", 022, false, 0, true},
+        {"a save of the mode a new file gets", 022, true, 0644, true},
+        {"a private save where new files are private too", 077, true, 0600, true},
+        {"a private save where a new file may be read by others", 022, true, 0600, false},
+        {"a set-group-id save", 022, true, 02644, false},
+        {"a save others may write", 022, true, 0666, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : murlo_test::ListDir(dir.path())) unlink((dir / name).c_str());
+        if (c.saved) {
+            ASSERT_TRUE(murlo_test::WriteFile(path, old));
+            ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        }
+        const std::string modeBefore = ModeOf(path);
+        for (int save = 0; save < (c.ok ? kSaves : 1); ++save) {
+            SCOPED_TRACE("save " + std::to_string(save + 1));
+            SaveData next;
+            next.floor = 2 + save;
+            next.total = 10 * save;
+            Children writer;
+            const pid_t pid = writer.Start([&] {
+                umask(c.umask);
+                if (!RefuseModeChanges()) return 90;
+                // The filter holds: not even root may change a mode now.
+                const int probe = open((dir / "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+                const bool refused = probe >= 0 && fchmod(probe, 0600) != 0 && errno == EPERM &&
+                                     chmod((dir / "probe").c_str(), 0600) != 0 && errno == EPERM;
+                if (probe >= 0) close(probe);
+                unlink((dir / "probe").c_str());
+                if (!refused) return 91;
+                const Names before = OpenDescriptors();
+                const bool wrote = WriteSaveData(path.c_str(), next);
+                if (OpenDescriptors() != before) return 92;
+                return wrote ? 0 : 1;
+            });
+            ASSERT_GT(pid, 0);
+            const int status = writer.Wait(pid, std::chrono::seconds(10));
+            ASSERT_NE(status, 90) << "no filter refuses mode changes here";
+            ASSERT_NE(status, 91) << "the filter does not refuse mode changes";
+            EXPECT_NE(status, 92) << "the write left a descriptor open";
+            EXPECT_EQ(status, c.ok ? 0 : 1);
+            EXPECT_EQ(murlo_test::ReadFile(path), c.ok ? Encoded(next) : old);
+            EXPECT_EQ(ModeOf(path), c.ok && !c.saved ? "644" : modeBefore);
+            EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), Names{});
+        }
+    }
+}
+
 // What InProcessOfItsOwn returns when it could not start its body as it was
 // asked to.
 const int kNoNamespace = 77;
@@ -672,13 +772,6 @@ TEST(SaveData, AKillAtAnyMomentOfAWriteLeavesTheOldOrTheNewRecord) {
     std::printf("save kill trials: %d, %d inside a write\n", trials, midWrite);
 }
 
-// A record whose bytes the reads below can tell from the others'.
-std::string Encoded(const SaveData& data) {
-    unsigned char raw[SAVE_DATA_SIZE];
-    EncodeSaveData(data, raw);
-    return std::string(raw, raw + SAVE_DATA_SIZE);
-}
-
 // Two runs of the game on one save (a player who started it twice) write it
 // at the same moments, while a third looks at it: every write lands whole
 // and says so, and whatever a look finds is a record one of them wrote.
@@ -787,15 +880,18 @@ TEST(SaveData, TwoRunsSavingAtOnceEachPutAWholeRecordOfTheirOwnInPlace) {
     if (PidNamespacesOrSaySo()) TwoRunsSaveAtOnce(true);
 }
 
-// The kinds of node a name of the temporary form may be.
+// The kinds of node a name of the temporary form may be. All but a new
+// file are an hour old, so that the age rule would take them: what keeps
+// one that is no file is that it is no regular file.
 enum NodeKind {
-    OLD_FILE,     // a file an hour old: what a write killed then left
+    OLD_FILE,     // what a write killed an hour ago left
     NEW_FILE,     // a file just made: a write that has not taken its lock yet
     LOCKED_FILE,  // an old file whose lock a live process holds: a write under way
     DIRECTORY,
     LINK,  // a link to an old file elsewhere
     FIFO,
     SOCKET,
+    CHARACTER_DEVICE,  // /dev/null's numbers; making one takes root
 };
 
 // Makes a node of `kind` at `name`; a file, or the file a link leads to
@@ -807,9 +903,6 @@ void MakeNode(NodeKind kind, const std::string& name, const std::string& elsewhe
         case NEW_FILE:
         case LOCKED_FILE:
             ASSERT_TRUE(murlo_test::WriteFile(name, "stale"));
-            if (kind != NEW_FILE) {
-                ASSERT_TRUE(Aged(name));
-            }
             break;
         case DIRECTORY:
             ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
@@ -818,7 +911,6 @@ void MakeNode(NodeKind kind, const std::string& name, const std::string& elsewhe
             ASSERT_TRUE(murlo_test::WriteFile(elsewhere, "stale"));
             ASSERT_TRUE(Aged(elsewhere));
             ASSERT_EQ(symlink(elsewhere.c_str(), name.c_str()), 0);
-            ASSERT_TRUE(Aged(name));
             break;
         case FIFO:
             ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
@@ -826,6 +918,18 @@ void MakeNode(NodeKind kind, const std::string& name, const std::string& elsewhe
         case SOCKET:
             ASSERT_TRUE(murlo_test::MakeSocket(name)) << std::strerror(errno);
             break;
+        case CHARACTER_DEVICE: {
+            ASSERT_EQ(mknod(name.c_str(), S_IFCHR | 0644, makedev(1, 3)), 0) << std::strerror(errno);
+            // One that cannot be opened (a file system mounted nodev) would be
+            // kept by its failing open, whatever its type.
+            const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(fd, 0) << "the device cannot be opened here: " << std::strerror(errno);
+            close(fd);
+            break;
+        }
+    }
+    if (kind != NEW_FILE) {
+        ASSERT_TRUE(Aged(name));
     }
     if (kind != LOCKED_FILE) return;
     int ready[2];
@@ -883,6 +987,7 @@ TEST(SaveData, AWriteRemovesWhatKilledWritesLeftAndNothingElse) {
         {"a link of the form to an old file", false, path + random, LINK, false},
         {"a pipe of the form", false, path + random, FIFO, false},
         {"a socket of the form", false, path + random, SOCKET, false},
+        {"a character device of the form", false, path + random, CHARACTER_DEVICE, false},
         {"number 0", false, path + ".0.tmp", OLD_FILE, false},
         {"a number with a leading 0", false, path + ".01.tmp", OLD_FILE, false},
         {"a name after the form", false, path + ".5.tmp.bak", OLD_FILE, false},
@@ -896,6 +1001,10 @@ TEST(SaveData, AWriteRemovesWhatKilledWritesLeftAndNothingElse) {
     next.floor = 9;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.kind == CHARACTER_DEVICE && geteuid() != 0) {
+            std::printf("skipped: %s (making a device takes root)\n", c.name);
+            continue;
+        }
         for (const murlo_test::TempDir* d : {&game, &elsewhere, &outside}) {
             for (const std::string& name : murlo_test::ListDir(d->path())) {
                 const std::string node = *d / name;
@@ -1154,9 +1263,6 @@ TEST(SaveData, SavesInADirectoryItCannotList) {
         EXPECT_EQ(Leftovers(dir, {"savedata.dat"}), Names{});
     }
 }
-
-// The descriptors this process has open.
-Names OpenDescriptors() { return murlo_test::ListDir("/proc/self/fd"); }
 
 // No write leaves a descriptor open, whichever step ends it: a success, a
 // refusal, a failed rename, and leftovers of every kind looked at.
