@@ -24,15 +24,6 @@ namespace {
 
 using murlo_test::PngPicture;
 
-int OpenFileCount() {
-    int count = 0;
-    DIR* dir = opendir("/proc/self/fd");
-    if (dir == nullptr) return -1;
-    while (readdir(dir) != nullptr) ++count;
-    closedir(dir);
-    return count;
-}
-
 // A varied but reproducible sample value for pixel (x, y), channel c.
 unsigned Sample(unsigned x, unsigned y, unsigned c, unsigned maxValue) {
     return (x * 37 + y * 91 + c * 53 + 11) % (maxValue + 1);
@@ -246,7 +237,7 @@ TEST(LoadPNG, RefusalsPrintTheirMessageAndLeaveNothingBehind) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        const int filesBefore = OpenFileCount();
+        const std::vector<std::string> filesBefore = murlo_test::OpenDescriptors();
         Loaded l;
         Load(dir / c.file, &l);
         EXPECT_EQ(l.result, -1);
@@ -256,7 +247,7 @@ TEST(LoadPNG, RefusalsPrintTheirMessageAndLeaveNothingBehind) {
             EXPECT_EQ(l.out, c.message);
         }
         EXPECT_EQ(l.data, nullptr);
-        EXPECT_EQ(OpenFileCount(), filesBefore);
+        EXPECT_EQ(murlo_test::OpenDescriptors(), filesBefore);
     }
 }
 

@@ -530,9 +530,6 @@ bool RefuseModeChanges() {
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// The descriptors this process has open.
-Names OpenDescriptors() { return murlo_test::ListDir("/proc/self/fd"); }
-
 // A drive whose owner and modes its mount sets (a partition shared with
 // another system, mounted for every user) refuses every mode change, even
 // to the mode a file has: the saves are written by children that refuse
@@ -582,9 +579,9 @@ TEST(SaveData, SavesWhereNoModeMayBeChangedUnlessItsModeMustChange) {
                 if (probe >= 0) close(probe);
                 unlink((dir / "probe").c_str());
                 if (!refused) return 91;
-                const Names before = OpenDescriptors();
+                const Names before = murlo_test::OpenDescriptors();
                 const bool wrote = WriteSaveData(path.c_str(), next);
-                if (OpenDescriptors() != before) return 92;
+                if (murlo_test::OpenDescriptors() != before) return 92;
                 return wrote ? 0 : 1;
             });
             ASSERT_GT(pid, 0);
@@ -1284,7 +1281,7 @@ TEST(SaveData, NoWriteLeavesADescriptorOpen) {
     ASSERT_TRUE(murlo_test::WriteFile(elsewhere / "readonly", "r"));
     ASSERT_EQ(chmod((elsewhere / "readonly").c_str(), 0444), 0);
 
-    const Names before = OpenDescriptors();
+    const Names before = murlo_test::OpenDescriptors();
     const struct {
         const char* name;
         std::string path;
@@ -1301,7 +1298,7 @@ TEST(SaveData, NoWriteLeavesADescriptorOpen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WriteSaveData(c.path.c_str(), SaveData()), c.ok);
-        EXPECT_EQ(OpenDescriptors(), before);
+        EXPECT_EQ(murlo_test::OpenDescriptors(), before);
     }
 }
 

@@ -180,6 +180,8 @@ std::vector<std::string> ListDir(const std::string& dir) {
     return names;
 }
 
+std::vector<std::string> OpenDescriptors() { return ListDir("/proc/self/fd"); }
+
 ChildProcess::ChildProcess(const Options& options) {
     if (options.argv.empty() || logs_.path().empty()) return;
     std::string outPath = logs_ / "stdout";

@@ -57,6 +57,9 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // that cannot be listed gives the one name "<cannot list DIR: why>", so that
 // a check of what it holds fails.
 std::vector<std::string> ListDir(const std::string& dir);
+// The descriptors this process has open, by number: compared before and
+// after a call, a descriptor it left open shows.
+std::vector<std::string> OpenDescriptors();
 
 // Binds a Unix socket at `path` and closes it: the node stays, with no one
 // listening. False (errno set) when it cannot be made.
