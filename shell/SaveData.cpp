@@ -318,15 +318,18 @@ bool WriteSaveData(const char* path, const SaveData& data) {
             // Neither: the replacement stays the user's own, as a new file is.
         }
         // After the owner and group, whose change clears the set-id bits. The
-        // mode is changed only where it differs from the old file's: a drive
-        // whose modes its mount sets (a partition shared with another
-        // system, every file root's and 0777) refuses every change, and the
-        // new file has the old one's mode already. Where the two differ and
-        // the change is refused, the save is not replaced: a private save
+        // mode is asked for every time: a file system may report modes that
+        // are not the file's own (a view that shows every file private), and
+        // a mode that only looks right would leave a private save readable
+        // on the disk. A drive whose modes its mount sets (a partition shared
+        // with another system, every file root's and 0777) refuses every
+        // change; the save goes on there only where the new file has the old
+        // one's mode already. Otherwise it is not replaced: a private save
         // never becomes one that others may read.
-        struct stat made;
-        if (fstat(fd.get(), &made) != 0 || (made.st_mode & 07777) != (old.st_mode & 07777)) {
-            ok = fchmod(fd.get(), old.st_mode & 07777) == 0;
+        const mode_t mode = old.st_mode & 07777;
+        if (fchmod(fd.get(), mode) != 0) {
+            struct stat made;
+            ok = fstat(fd.get(), &made) == 0 && (made.st_mode & 07777) == mode;
         }
     }
     ok = ok && fsync(fd.get()) == 0;

@@ -56,9 +56,11 @@ SaveData ReadSaveData(const char* path, bool* unreadable = nullptr);
 // socket, a device). The file replaced keeps its permission bits, and its
 // owner and group where the user may give them: a user who may not give it
 // away still gives it the old file's group where they belong to it. The
-// mode is changed only where the new file's differs from it, so a drive
-// whose modes its mount fixes (where no mode may be changed) saves all the
-// same; where it differs and may not be changed, the save is refused.
+// old file's mode is asked for every time, whatever mode the new file is
+// reported to have (a view may report modes that are not the file's own);
+// where the change is refused, as on a drive whose modes its mount fixes,
+// the save goes on only when the new file has that mode already, and is
+// refused otherwise.
 // False when a step of this write fails or the save is refused; the old
 // file is then left as it was.
 bool WriteSaveData(const char* path, const SaveData& data);

@@ -226,6 +226,18 @@ std::string LinkTarget(const std::string& path) {
     return n > 0 ? std::string(target, static_cast<size_t>(n)) : "";
 }
 
+// The process's umask, set for as long as this lives and put back after.
+class UmaskFor {
+public:
+    explicit UmaskFor(mode_t mask) : before_(umask(mask)) {}
+    ~UmaskFor() { umask(before_); }
+    UmaskFor(const UmaskFor&) = delete;
+    UmaskFor& operator=(const UmaskFor&) = delete;
+
+private:
+    mode_t before_;
+};
+
 // What a write does to each kind of save the user may have: a plain file is
 // replaced keeping its permissions; a read-only one is refused and kept; a
 // link is written through, its target replaced beside itself.
@@ -273,10 +285,10 @@ TEST(SaveData, WritesThroughLinksKeepsPermissionsAndRefusesReadOnlySaves) {
         {"a link to nothing yet", [&] { ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0); }, true, target,
          written, "644"},
     };
+    const UmaskFor newFiles(022);  // a new save is 0644
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::string& f : {path, game / "middle.dat", target}) unlink(f.c_str());
-        umask(022);
         c.make();
         const std::string linkText = LinkTarget(path);
         EXPECT_EQ(WriteSaveData(path.c_str(), next), c.ok);
@@ -660,8 +672,10 @@ TEST(SaveData, NamesThatAreNoReadableFileGiveTheDefaults) {
     murlo_test::TempDir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);  // the reader may enter it
     // A pipe with no writer would block an ordinary open for ever.
+    // Its mode set apart from the umask, which may keep the reader out.
     std::string fifo = dir / "fifo.dat";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(fifo.c_str(), 0644), 0);
     std::string loop = dir / "loop.dat";
     ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
     std::string dangling = dir / "dangling.dat";
@@ -1054,19 +1068,29 @@ bool IsRename(uint64_t nr) {
     return nr == SYS_renameat || nr == SYS_renameat2;
 }
 
-// A write by a process of its own, held by the test (which traces it) at
-// the moment it renames its temporary file over the save: its file made,
-// locked, written and flushed.
-class HeldWrite {
-public:
-    HeldWrite() = default;
-    HeldWrite(const HeldWrite&) = delete;
-    HeldWrite& operator=(const HeldWrite&) = delete;
-    ~HeldWrite() { Kill(); }
+// One system call stop of a traced process: the call's number and
+// arguments, and at its exit whether it failed.
+struct SyscallStop {
+    bool exit = false;         // false: its entry
+    uint64_t nr = UINT64_MAX;  // UINT64_MAX: a call whose entry the tracer did not see
+    uint64_t args[6] = {};     // the entry's, at the exit too
+    bool failed = false;       // at the exit: it returned an error
+};
 
-    // Starts the write of `data` to `path`, by process 1 of a PID namespace
-    // of its own when `ownNamespace`, and returns true once it is held.
-    bool Start(const std::string& path, const SaveData& data, bool ownNamespace) {
+// A process of its own, traced by the test from before its body runs: the
+// test sees each of its system calls, at the entry and at the exit, may
+// change what it finds there, and may hold it at one.
+class TracedProcess {
+public:
+    TracedProcess() = default;
+    TracedProcess(const TracedProcess&) = delete;
+    TracedProcess& operator=(const TracedProcess&) = delete;
+    ~TracedProcess() { Kill(); }
+
+    // Starts `body` in a process of its own, process 1 of a PID namespace of
+    // its own when `ownNamespace`, and traces it: true once it is traced,
+    // before `body` has begun. The process ends with what `body` returns.
+    bool Start(const std::function<int()>& body, bool ownNamespace) {
         int told[2], go[2];
         if (pipe(told) != 0) return false;
         if (pipe(go) != 0) {
@@ -1077,54 +1101,80 @@ public:
         middle_ = children_.Start([&] {
             close(told[0]);
             close(go[1]);
-            const auto save = [&] {
+            const auto traced = [&] {
                 char c;
                 if (read(go[0], &c, 1) != 1) return 95;  // once the test traces it
-                return WriteSaveData(path.c_str(), data) ? 0 : 1;
+                return body();
             };
-            return InProcessOfItsOwn(save, ownNamespace, [&](pid_t pid) { (void)!write(told[1], &pid, sizeof pid); });
+            return InProcessOfItsOwn(traced, ownNamespace, [&](pid_t pid) { (void)!write(told[1], &pid, sizeof pid); });
         });
         close(told[1]);
         close(go[0]);
         pollfd answer{told[0], POLLIN, 0};
         const bool toldPid = middle_ > 0 && poll(&answer, 1, 10000) == 1 &&
-                             read(told[0], &writer_, sizeof writer_) == static_cast<ssize_t>(sizeof writer_);
+                             read(told[0], &pid_, sizeof pid_) == static_cast<ssize_t>(sizeof pid_);
         close(told[0]);
-        bool held = toldPid && ptrace(PTRACE_SEIZE, writer_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0;
+        bool held = toldPid && ptrace(PTRACE_SEIZE, pid_, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) == 0;
         if (held) traced_ = true;
         int status = 0;
-        held = held && ptrace(PTRACE_INTERRUPT, writer_, nullptr, nullptr) == 0 && WaitStop(&status);
+        held = held && ptrace(PTRACE_INTERRUPT, pid_, nullptr, nullptr) == 0 && WaitStop(&status);
         held = held && write(go[1], "g", 1) == 1;
         close(go[1]);
-        int signal = 0;
-        while (held) {
-            held = ptrace(PTRACE_SYSCALL, writer_, nullptr, signal) == 0 && WaitStop(&status);
+        return held;
+    }
+
+    // Lets the process run from stop to stop, calling `at` at each entry to
+    // and exit from a system call: true once `at` returns true, the process
+    // held there; false when it ended first (Ended()), or a step failed.
+    bool RunUntil(const std::function<bool(const SyscallStop&)>& at) {
+        bool going = traced_;
+        int status = 0, signal = 0;
+        while (going) {
+            going = ptrace(PTRACE_SYSCALL, pid_, nullptr, signal) == 0 && WaitStop(&status);
             signal = 0;
-            if (!held || WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            if (!going || WSTOPSIG(status) != (SIGTRAP | 0x80)) {
                 // A signal for it goes on to it; the stop of the interrupt does not.
-                if (held && WSTOPSIG(status) != SIGTRAP && (status >> 16) == 0) signal = WSTOPSIG(status);
+                if (going && WSTOPSIG(status) != SIGTRAP && (status >> 16) == 0) signal = WSTOPSIG(status);
                 continue;
             }
             __ptrace_syscall_info info{};
-            held = ptrace(PTRACE_GET_SYSCALL_INFO, writer_, sizeof info, &info) > 0;
-            if (held && info.op == PTRACE_SYSCALL_INFO_ENTRY && IsRename(info.entry.nr)) return true;
+            going = ptrace(PTRACE_GET_SYSCALL_INFO, pid_, sizeof info, &info) > 0;
+            if (!going) break;
+            if (info.op == PTRACE_SYSCALL_INFO_ENTRY) {
+                call_ = SyscallStop{};
+                call_.nr = info.entry.nr;
+                std::copy(std::begin(info.entry.args), std::end(info.entry.args), call_.args);
+            } else if (info.op == PTRACE_SYSCALL_INFO_EXIT) {
+                call_.exit = true;
+                call_.failed = info.exit.is_error != 0;
+            } else {
+                continue;
+            }
+            if (at(call_)) return true;
+            if (call_.exit) call_ = SyscallStop{};
         }
         return false;
     }
 
-    // Lets the held write go on: true when it then reported success.
-    bool Finish() {
-        if (!traced_ || ptrace(PTRACE_DETACH, writer_, nullptr, nullptr) != 0) return false;
+    // Whether the process has ended while it was traced.
+    bool Ended() const { return ended_; }
+
+    // Lets the process go on untraced, if it is still traced, and waits for
+    // its end: its exit status, or -1 when it could not be let go or did not
+    // end in time.
+    int Finish() {
+        if (middle_ <= 0) return -1;
+        if (traced_ && ptrace(PTRACE_DETACH, pid_, nullptr, nullptr) != 0) return -1;
         traced_ = false;
         const int status = children_.Wait(middle_, std::chrono::seconds(10));
         middle_ = -1;
-        return status == 0;
+        return status;
     }
 
-    // Kills the writer where it is held, as a run killed mid-write.
+    // Kills the process where it is, as a run killed there.
     void Kill() {
         if (middle_ <= 0) return;
-        if (writer_ > 0) kill(writer_, SIGKILL);
+        if (pid_ > 0 && !ended_) kill(pid_, SIGKILL);
         // Its tracer takes its end first; only then does its parent see it.
         int status = 0;
         while (traced_ && WaitStop(&status)) {
@@ -1134,20 +1184,48 @@ public:
         middle_ = -1;
     }
 
+    // Its process id, for reading and writing its memory at a stop.
+    pid_t pid() const { return pid_; }
+
 private:
-    // Waits (within a bound) for the traced writer's next stop: false when it
-    // ended instead, or did not stop in time.
+    // Waits (within a bound) for the traced process's next stop: false when
+    // it ended instead, or did not stop in time.
     bool WaitStop(int* status) {
-        if (!WaitForChange(writer_, __WALL, std::chrono::seconds(10), status)) return false;
+        if (!WaitForChange(pid_, __WALL, std::chrono::seconds(10), status)) return false;
         if (WIFSTOPPED(*status)) return true;
-        traced_ = false;  // it has ended
+        traced_ = false;
+        ended_ = true;
         return false;
     }
 
     Children children_;
-    pid_t middle_ = -1;  // the child that starts the writer (in its namespace)
-    pid_t writer_ = -1;
+    pid_t middle_ = -1;  // the child that starts the process (in its namespace)
+    pid_t pid_ = -1;
     bool traced_ = false;
+    bool ended_ = false;
+    SyscallStop call_;  // the call it is in
+};
+
+// A write by a process of its own, held by the test (which traces it) at
+// the moment it renames its temporary file over the save: its file made,
+// locked, written and flushed.
+class HeldWrite {
+public:
+    // Starts the write of `data` to `path`, by process 1 of a PID namespace
+    // of its own when `ownNamespace`, and returns true once it is held.
+    bool Start(const std::string& path, const SaveData& data, bool ownNamespace) {
+        return writer_.Start([&] { return WriteSaveData(path.c_str(), data) ? 0 : 1; }, ownNamespace) &&
+               writer_.RunUntil([](const SyscallStop& call) { return !call.exit && IsRename(call.nr); });
+    }
+
+    // Lets the held write go on: true when it then reported success.
+    bool Finish() { return writer_.Finish() == 0; }
+
+    // Kills the writer where it is held, as a run killed mid-write.
+    void Kill() { writer_.Kill(); }
+
+private:
+    TracedProcess writer_;
 };
 
 // The save written in a child of the test, by process 1 of a PID namespace
@@ -1218,6 +1296,137 @@ TEST(SaveData, AWriteUnderWayInAnotherNamespaceStaysAndWhatAKilledOneLeftGoes) {
             EXPECT_EQ(murlo_test::ReadFile(path), Encoded(saving));
             EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat"}), Names{});
         }
+    }
+}
+
+// Where a stat of any kind, stopped at its exit, left the mode of the file
+// it looked at in the traced process's memory: the field's address and
+// size. False for any other call, and for a stat that failed.
+bool ModeInResult(const SyscallStop& call, uint64_t* address, std::size_t* size) {
+    if (!call.exit || call.failed) return false;
+    switch (call.nr) {
+#ifdef SYS_stat
+        case SYS_stat:
+#endif
+#ifdef SYS_lstat
+        case SYS_lstat:
+#endif
+        case SYS_fstat:
+            *address = call.args[1] + offsetof(struct stat, st_mode);
+            *size = sizeof(mode_t);
+            return true;
+        case SYS_newfstatat:  // what the C library's fstat, stat and lstat make
+            *address = call.args[2] + offsetof(struct stat, st_mode);
+            *size = sizeof(mode_t);
+            return true;
+        case SYS_statx:
+            *address = call.args[4] + offsetof(struct statx, stx_mode);
+            *size = sizeof(uint16_t);
+            return true;
+        default:
+            return false;
+    }
+}
+
+template <typename Mode>
+void ClearGroupAndOthers(long* word) {
+    Mode mode;
+    std::memcpy(&mode, word, sizeof mode);  // the field is the first bytes of the word read at it
+    mode = static_cast<Mode>(mode & ~static_cast<Mode>(077));
+    std::memcpy(word, &mode, sizeof mode);
+}
+
+// Clears the group's and others' bits of the mode field of `size` bytes at
+// `address` in the stopped traced process `pid`: false when its memory
+// could not be read or written.
+bool HideGroupAndOthers(pid_t pid, uint64_t address, std::size_t size) {
+    errno = 0;
+    long word = ptrace(PTRACE_PEEKDATA, pid, address, nullptr);
+    if (errno != 0) return false;
+    if (size == sizeof(uint16_t)) {
+        ClearGroupAndOthers<uint16_t>(&word);
+    } else {
+        ClearGroupAndOthers<mode_t>(&word);
+    }
+    return ptrace(PTRACE_POKEDATA, pid, address, word) == 0;
+}
+
+// A file system that reports modes that are not the files' own, as the
+// view `bindfs --perms=og-rwx disk view` shows every file private: the
+// writer runs traced, and each stat of every kind it makes that succeeds
+// has its group's and others' bits taken out of the mode it returns, while
+// the disk keeps them. A private save, written where new files may be read
+// by others (umask 022), stays private on the disk.
+//
+// The writer cannot see more than the view shows: a save of 0640 or 0644
+// looks private, and is asked to be 0600, which such a view passes on to
+// the disk as asked (bindfs does). Those rows hold the disk to exactly the
+// mode the view showed for the old save, never a bit more readable than
+// the old save was; a write that trusts the mode it sees leaves all three
+// 0644.
+TEST(SaveData, AReplacedSaveGetsItsModeOnTheDiskWhereTheModesReportedAreNotTheFilesOwn) {
+    murlo_test::TempDir dir;
+    const std::string path = dir / "savedata.dat";
+    const std::string probe = dir / "probe";
+    const std::string old = AsString(Record(5, 40, 30, 1));
+    SaveData next;
+    next.floor = 9;
+    next.total = 12;
+    const struct {
+        const char* name;
+        mode_t mode;  // the old save's on the disk
+    } cases[] = {
+        {"a private save", 0600},
+        {"a save its group may read", 0640},
+        {"a save every user may read", 0644},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : murlo_test::ListDir(dir.path())) unlink((dir / name).c_str());
+        ASSERT_TRUE(murlo_test::WriteFile(path, old));
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        ASSERT_TRUE(murlo_test::WriteFile(probe, "p"));
+        ASSERT_EQ(chmod(probe.c_str(), 0644), 0);
+
+        TracedProcess writer;
+        ASSERT_TRUE(writer.Start(
+            [&] {
+                umask(022);
+                // The view holds: a file of 0644 looks private, by its name
+                // and by a descriptor.
+                struct stat named, opened;
+                const int fd = open(probe.c_str(), O_RDONLY | O_CLOEXEC);
+                const bool hidden = stat(probe.c_str(), &named) == 0 && (named.st_mode & 07777) == 0600 &&
+                                    fd >= 0 && fstat(fd, &opened) == 0 && (opened.st_mode & 07777) == 0600;
+                if (fd >= 0) close(fd);
+                if (!hidden) return 93;
+                return WriteSaveData(path.c_str(), next) ? 0 : 1;
+            },
+            false))
+            << "the writer could not be traced";
+        int rewritten = 0, unwritable = 0;
+        const bool held = writer.RunUntil([&](const SyscallStop& call) {
+            uint64_t address = 0;
+            std::size_t size = 0;
+            if (ModeInResult(call, &address, &size)) {
+                ++(HideGroupAndOthers(writer.pid(), address, size) ? rewritten : unwritable);
+            }
+            return false;
+        });
+        EXPECT_FALSE(held);
+        ASSERT_TRUE(writer.Ended()) << "the writer was not traced to its end";
+        EXPECT_EQ(unwritable, 0) << "a stat's result could not be rewritten";
+        EXPECT_GT(rewritten, 0);
+        const int status = writer.Finish();
+        ASSERT_NE(status, 93) << "the writer saw the modes of the disk";
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(ModeOf(probe), "644");  // the disk keeps its bits
+        EXPECT_EQ(murlo_test::ReadFile(path), Encoded(next));
+        struct stat after;
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(ModeOf(path), "600");
+        EXPECT_EQ(after.st_mode & 07777 & ~c.mode, 0u) << "more readable than the old save";
+        EXPECT_EQ(Leftovers(dir.path(), {"savedata.dat", "probe"}), Names{});
     }
 }
 
