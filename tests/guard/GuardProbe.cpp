@@ -1,8 +1,14 @@
 // Tests that leave something of their process behind on purpose, each
-// followed by one that finds it put back. Run by ProcessState_test.cpp only.
+// followed by one that finds it put back, and tests that end their process
+// early. Run by ProcessState_test.cpp only.
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -26,6 +32,62 @@ std::string Here() {
 
 void Ignore(int) {}
 
+mode_t Umask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+const mode_t g_umaskAtStart = Umask();
+
+// The fields of /proc/PID/stat after the program's name: state, parent, ...
+std::string StatAfterName(pid_t pid, std::string* name) {
+    const std::string stat = murlo_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return "";
+    *name = stat.substr(open + 1, close - open - 1);
+    return stat.substr(close + 2);
+}
+
+// This process's Xvfb (EnsureXvfb's), found among its children; -1 if none.
+pid_t XvfbChild() {
+    for (const std::string& entry : murlo_test::ListDir("/proc")) {
+        if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = std::atoi(entry.c_str());
+        std::string name;
+        const std::string fields = StatAfterName(pid, &name);
+        if (name == "Xvfb" && fields.size() > 2 && std::atoi(fields.c_str() + 2) == getpid()) return pid;
+    }
+    return -1;
+}
+
+// The signals sent to the process that wait in it (while it is stopped), one
+// bit each; false when /proc does not tell.
+bool PendingSignals(pid_t pid, unsigned long long* pending) {
+    const std::string status = murlo_test::ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("ShdPnd:\t");
+    if (at == std::string::npos) return false;
+    *pending = std::strtoull(status.c_str() + at + 8, nullptr, 16);
+    return true;
+}
+
+// Holds a process stopped while it lives (a stopped server would never end).
+struct Stopped {
+    explicit Stopped(pid_t p) : pid(p) { kill(pid, SIGSTOP); }
+    ~Stopped() { kill(pid, SIGCONT); }
+    pid_t pid;
+};
+
+bool WaitForState(pid_t pid, char state) {
+    for (int i = 0; i < 1000; ++i) {
+        std::string name;
+        const std::string fields = StatAfterName(pid, &name);
+        if (!fields.empty() && fields[0] == state) return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 // What only the test could release: each of these fails.
 TEST(Leaves, TheWorkingDirectoryElsewhere) { ASSERT_EQ(chdir("/"), 0); }
 TEST(Leaves, SdlAndTheMixerOpen) {
@@ -46,6 +108,8 @@ TEST(Leaves, TheSignalMaskChanged) {
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, nullptr), 0);
 }
 TEST(Leaves, PlainDrawingOn) { SetPlainDrawing(true); }
+// Another umask than the one it started with, whichever that was.
+TEST(Leaves, TheUmaskChanged) { umask(Umask() == 027 ? 022 : 027); }
 TEST(Leaves, TheBulletsSharedModelsHeld) { Bullet::LoadCount += 1; }
 
 // What a test may change freely: put back for the next one.
@@ -72,6 +136,73 @@ TEST(After, EverythingIsBack) {
     EXPECT_EQ(sigismember(&mask, SIGUSR2), 0);
     EXPECT_FALSE(PlainDrawing());
     EXPECT_EQ(Bullet::LoadCount, 0);
+    EXPECT_EQ(Umask(), g_umaskAtStart);
+}
+
+// Ends of the process: a run cut short fails, a child's end does not.
+TEST(Ends, ByExitAfterAFailure) {
+    EXPECT_EQ(1 + 1, 3) << "a failure the exit must not hide";
+    std::exit(0);
+}
+TEST(Ends, ByUnderscoreExitAfterAFailure) {
+    EXPECT_EQ(1 + 1, 3) << "a failure the exit must not hide";
+    _exit(0);
+}
+
+// Made before main; a forked child's exit runs its destructor too.
+murlo_test::TempDir g_staticDir;
+
+TEST(Ends, InAForkedChildOnly) {
+    ASSERT_NE(murlo_test::EnsureXvfb(), "");
+    const pid_t xvfb = XvfbChild();
+    ASSERT_GT(xvfb, 0);
+    // Held stopped, the server keeps a signal the child sends it pending.
+    const Stopped stopped(xvfb);
+    ASSERT_TRUE(WaitForState(xvfb, 'T'));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) std::exit(0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    unsigned long long pending = 0;
+    ASSERT_TRUE(PendingSignals(xvfb, &pending));
+    EXPECT_EQ((pending >> (SIGTERM - 1)) & 1, 0u) << "the child stopped its parent's Xvfb";
+    EXPECT_TRUE(std::filesystem::is_directory(g_staticDir.path())) << "the child removed its parent's " << g_staticDir.path();
+}
+
+TEST(Ends, InADeathTestsChild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Made again by the child, which runs the test anew from its start.
+    murlo_test::TempDir dir;
+    EXPECT_EXIT(
+        {
+            murlo_test::WriteFile(dir / "left", "by the child");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Started Xvfb and made a folder, then ended as GUARD_PROBE_DEATH says: the
+// probe prints both for the test that watches them go.
+TEST(Dies, WithItsXvfbAndAFolder) {
+    ASSERT_NE(murlo_test::EnsureXvfb(), "");
+    const pid_t xvfb = XvfbChild();
+    ASSERT_GT(xvfb, 0);
+    murlo_test::TempDir dir;
+    ASSERT_TRUE(murlo_test::WriteFile(dir / "held", "while the test runs"));
+    std::printf("xvfb %d folder %s\n", static_cast<int>(xvfb), dir.path().c_str());
+    std::fflush(stdout);
+    const std::string how = std::getenv("GUARD_PROBE_DEATH") != nullptr ? std::getenv("GUARD_PROBE_DEATH") : "";
+    // No core file in the build's folder, whatever the machine's limit.
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    if (how == "abort") std::abort();
+    if (how == "segv") raise(SIGSEGV);
+    if (how == "term") kill(getpid(), SIGTERM);
+    if (how == "exit") std::exit(0);
+    if (how == "_exit") _exit(0);
+    FAIL() << "GUARD_PROBE_DEATH names no end: " << how;
 }
 
 // What a test may do freely, and what a fixture puts back as it should.

@@ -10,7 +10,7 @@
 //   no scripted draws, and no sound-command listener outlives a test;
 // - what the test itself must put back fails the test that left it, and is
 //   then put back so that the tests after it are not hurt: the working
-//   directory, SDL still initialised, SDL_mixer still open (the game opens
+//   directory, the umask, SDL still initialised, SDL_mixer still open (the game opens
 //   it once and never closes it; a fixture quits SDL with QuitSdl of
 //   TestSupport.h), the MP3 player library still bound (the scenes keep it
 //   bound; VBMP3Wrap::Unload) or another one still chosen, the bullets'

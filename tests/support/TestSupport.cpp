@@ -12,6 +12,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -24,11 +25,16 @@
 #include "platform/AudioDevice.h"
 #include "platform/SoundCommand.h"
 
+#include "ProcessEnd.h"
+
 namespace murlo_test {
 
 namespace {
 
 pid_t g_xvfbPid = -1;
+// The process that started it: a child forked from it that calls exit() runs
+// the same atexit handler, and must not stop the server its parent uses.
+pid_t g_xvfbOwner = -1;
 
 struct sigaction AlarmAction() {
     struct sigaction action;
@@ -40,7 +46,7 @@ struct sigaction AlarmAction() {
 const struct sigaction g_alarmAtStart = AlarmAction();
 
 void StopXvfb() {
-    if (g_xvfbPid > 0) {
+    if (g_xvfbPid > 0 && getpid() == g_xvfbOwner) {
         kill(g_xvfbPid, SIGTERM);
         waitpid(g_xvfbPid, nullptr, 0);
         g_xvfbPid = -1;
@@ -67,6 +73,13 @@ std::string EnsureXvfb() {
 
     int fds[2];
     if (pipe(fds) != 0) return "";
+    const pid_t parent = getpid();
+    // The server goes with this process however it ends, short of SIGKILL:
+    // the kernel sends it SIGTERM when the thread that forked it ends. Tests
+    // start it from the main thread, whose end is the process's; forked from
+    // another thread it would go with that thread, so it is then left to
+    // StopXvfb at exit.
+    const bool mainThread = gettid() == parent;
     pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -74,6 +87,11 @@ std::string EnsureXvfb() {
         return "";
     }
     if (pid == 0) {
+        if (mainThread) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            // The parent may have ended before the call: no signal would come.
+            if (getppid() != parent) _exit(127);
+        }
         close(fds[0]);
         int devnull = open("/dev/null", O_RDWR);
         if (devnull >= 0) {
@@ -105,6 +123,7 @@ std::string EnsureXvfb() {
         return "";
     }
     g_xvfbPid = pid;
+    g_xvfbOwner = parent;
     atexit(StopXvfb);
     display = ":" + number;
     UseDisplay(display);
@@ -115,13 +134,16 @@ TempDir::TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "murlo-test-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
+    if (mkdtemp(buf.data()) == nullptr) return;
+    path_ = buf.data();
+    RemoveAtProcessEnd(path_);
 }
 
 TempDir::~TempDir() {
-    if (!path_.empty()) {
+    if (!path_.empty() && getpid() == owner_) {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
+        RemovedBeforeProcessEnd(path_);
     }
 }
 

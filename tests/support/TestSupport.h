@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <map>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace murlo_test {
 // DISPLAY at it, with SDL's x11 driver and Mesa's software renderer (on every
 // call: each test starts with the environment the binary started with, see
 // ProcessState.h). Returns the display name (":N"), or "" when Xvfb could
-// not be started.
+// not be started. The server ends with this process, however it ends short
+// of SIGKILL.
 std::string EnsureXvfb();
 
 // A display for a window: the one DISPLAY names (with SDL's x11 driver),
@@ -35,7 +37,9 @@ void QuitSdl();
 void PinGraphicsDriver();
 
 // A fresh directory under the system's temporary directory, removed with its
-// contents when the object goes away.
+// contents when the object goes away in the process that made it (a child
+// forked from it that calls exit() leaves it to its parent), or when that
+// process ends without removing it, however it ends (ProcessEnd.h).
 class TempDir {
 public:
     TempDir();
@@ -47,6 +51,7 @@ public:
 
 private:
     std::string path_;
+    pid_t owner_ = getpid();
 };
 
 // Reads a whole file into a string of bytes ("" when it cannot be read).
