@@ -271,6 +271,18 @@ TEST_F(ProgramTest, PrintsTheReportInOrderWritesDefaultsAndQuitsOnEscape) {
     };
     ASSERT_EQ(lines.size(), expected.size()) << game->Stdout();
     for (size_t i = 0; i < lines.size(); ++i) {
+        // "NAME : .+" is matched by hand: libstdc++'s matcher recurses once
+        // per character, and the extensions line (thousands of them) would
+        // run it off the stack of a sanitizer build.
+        const std::string& want = expected[i];
+        const std::string anyRest = ".+";
+        if (want.size() > anyRest.size() && want.compare(want.size() - anyRest.size(), anyRest.size(), anyRest) == 0) {
+            const std::string head = want.substr(0, want.size() - anyRest.size());
+            ASSERT_EQ(head.find_first_of("\\^$.|?*+()[]{}"), std::string::npos) << want;
+            ASSERT_GT(lines[i].size(), head.size()) << i << ": " << lines[i];
+            ASSERT_EQ(lines[i].substr(0, head.size()), head) << i << ": " << lines[i];
+            continue;
+        }
         std::smatch m;
         ASSERT_TRUE(std::regex_match(lines[i], m, std::regex(expected[i]))) << i << ": " << lines[i];
         // Every "got" is a real reading, never what happened to be in memory.
