@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -26,7 +27,9 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string kGame = std::string(MURLO_GAME_DIR) + "/murlo-windowed";
+// This build's own program (the sanitizer build's is sanitized), with the
+// assets of the game directory the tests load (MURLO_GAME_DIR).
+const std::string kGame = std::string(MURLO_PROGRAM_DIR) + "/murlo-windowed";
 
 std::string Record(int floor, int total, int kills, unsigned char sp, unsigned char r0, unsigned char r1,
                    unsigned char r2) {
@@ -40,6 +43,23 @@ std::string Record(int floor, int total, int kills, unsigned char sp, unsigned c
     b[14] = static_cast<char>(r1);
     b[15] = static_cast<char>(r2);
     return b;
+}
+
+// What the program printed, less the warnings of a sanitizer build's runtime
+// ("==PID==WARNING: ...": it cannot read a program path longer than the
+// system's limit either), which are not the game's.
+std::string WithoutSanitizerWarnings(const std::string& text) {
+    std::string kept;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+        const std::string line = text.substr(at, end - at);
+        const size_t digits = line.find_first_not_of("0123456789", 2);
+        const bool warning = line.compare(0, 2, "==") == 0 && digits != std::string::npos && digits > 2 &&
+                             line.compare(digits, 11, "==WARNING: ") == 0;
+        if (!warning) kept += line;
+        at = end;
+    }
+    return kept;
 }
 
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
@@ -571,7 +591,7 @@ TEST(ProgramStart, AGameDirectoryThatCannotBeFoundOrEnteredEndsItWithOneLine) {
         std::string out, err;
         EXPECT_EQ(murlo_test::RunCommand(o, 30s, &out, &err), 1);
         EXPECT_EQ(out, "");
-        EXPECT_EQ(err, c.line + "\n");
+        EXPECT_EQ(WithoutSanitizerWarnings(err), c.line + "\n");
         EXPECT_FALSE(fs::exists(fs::symlink_status(work / "savedata.dat")));
         EXPECT_EQ(std::distance(fs::directory_iterator(work.path()), fs::directory_iterator()), held);
     }

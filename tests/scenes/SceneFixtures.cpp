@@ -66,7 +66,11 @@ bool MirrorGameDir(const std::string& dest, const std::vector<std::string>& omit
             fs::create_directories(target, error);
         } else if (skipped.count(relative) == 0) {
             if (IsProgram(it->path())) {
-                if (murlo_test::PlaceProgram(it->path(), target.parent_path()).empty()) return false;
+                // This build's own program of that name, where it has one (the
+                // sanitizer build's are sanitized).
+                const fs::path own = fs::path(MURLO_PROGRAM_DIR) / relative;
+                const fs::path program = IsProgram(own) ? own : it->path();
+                if (murlo_test::PlaceProgram(program, target.parent_path()).empty()) return false;
             } else {
                 fs::create_symlink(it->path(), target, error);
             }

@@ -19,8 +19,9 @@ SDL_Event Quit();
 
 // Fills `dest` with the game directory's tree: directories made afresh,
 // every file a link to the generated one but the programs, which are placed
-// there as files of their own (they work where their file lies), except the
-// files named in `omit`
+// there as files of their own (they work where their file lies; this build's
+// own, from MURLO_PROGRAM_DIR, where it has them), except the files named in
+// `omit`
 // (paths relative to the game directory) and any save file. False when the
 // game directory cannot be read.
 bool MirrorGameDir(const std::string& dest, const std::vector<std::string>& omit = {});
