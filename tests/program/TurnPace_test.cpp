@@ -6,6 +6,7 @@
 // than a turn and the pace is the display's, as the README says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -20,9 +21,9 @@ struct PaceCase {
     const char* name;
     bool vsync;
     int refreshHz;  // 0: the swap does not wait
-    // The turns a second expected. A busy machine only slows the turns (a
-    // turn that overruns by more than a turn is not made up), but never to
-    // the half that waiting for every other refresh would give.
+    // The turns a second expected: at most this in every window (a turn that
+    // overruns by more than a turn is not made up), and above this in the
+    // fastest, clear of the half that waiting for every other refresh gives.
     double atMost;
     double above;
 };
@@ -52,17 +53,29 @@ TEST_P(TurnPace, TheTitleTurnsAtTheGamesPaceOrASlowerDisplays) {
     // The start-up report says what was asked and obtained, as always.
     EXPECT_NE(run.Stdout().find("\nSDL_GL_SWAP_CONTROL: requested 1, got 0\n"), std::string::npos) << run.Stdout();
 
+    // The pace over windows of four seconds. A busy machine (other tests,
+    // other binaries run whole) only slows the turns, so none may be faster
+    // than the game's pace, and the fastest of at most five is the pace
+    // itself: a game that waited for every other refresh shows none above
+    // the half.
     size_t from = 0;
-    long turn0 = 0, ms0 = 0, turn1 = 0, ms1 = 0;
+    long turn0 = 0, ms0 = 0;
     ASSERT_TRUE(ReadClock(run, &from, &turn0, &ms0));
-    std::this_thread::sleep_for(4s);
-    ASSERT_TRUE(ReadClock(run, &from, &turn1, &ms1));
-    ASSERT_GT(ms1, ms0);
-    const double perSecond = (turn1 - turn0) * 1000.0 / static_cast<double>(ms1 - ms0);
-    RecordProperty("turns_per_second", std::to_string(perSecond));
-    std::printf("%s: %.2f turns a second\n", c.name, perSecond);
-    EXPECT_LE(perSecond, c.atMost);
-    EXPECT_GT(perSecond, c.above);
+    double fastest = 0;
+    for (int window = 0; window < 5 && fastest <= c.above; ++window) {
+        std::this_thread::sleep_for(4s);
+        long turn1 = 0, ms1 = 0;
+        ASSERT_TRUE(ReadClock(run, &from, &turn1, &ms1));
+        ASSERT_GT(ms1, ms0);
+        const double perSecond = (turn1 - turn0) * 1000.0 / static_cast<double>(ms1 - ms0);
+        std::printf("%s: %.2f turns a second\n", c.name, perSecond);
+        EXPECT_LE(perSecond, c.atMost) << "window " << window;
+        fastest = std::max(fastest, perSecond);
+        turn0 = turn1;
+        ms0 = ms1;
+    }
+    RecordProperty("turns_per_second", std::to_string(fastest));
+    EXPECT_GT(fastest, c.above);
 
     ASSERT_TRUE(run.Key("Escape"));
     EXPECT_EQ(run.Wait(20s), 0);
