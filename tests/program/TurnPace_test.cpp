@@ -53,17 +53,18 @@ TEST_P(TurnPace, TheTitleTurnsAtTheGamesPaceOrASlowerDisplays) {
     // The start-up report says what was asked and obtained, as always.
     EXPECT_NE(run.Stdout().find("\nSDL_GL_SWAP_CONTROL: requested 1, got 0\n"), std::string::npos) << run.Stdout();
 
-    // The pace over windows of four seconds. A busy machine (other tests,
+    // The pace over windows of six seconds. A busy machine (other tests,
     // other binaries run whole) only slows the turns, so none may be faster
-    // than the game's pace, and the fastest of at most five is the pace
+    // than the game's pace, and the fastest of at most four is the pace
     // itself: a game that waited for every other refresh shows none above
-    // the half.
+    // the half. A window's ends are read in turns that may each be late by
+    // up to a turn; over six seconds that moves the pace by under 0.6%.
     size_t from = 0;
     long turn0 = 0, ms0 = 0;
     ASSERT_TRUE(ReadClock(run, &from, &turn0, &ms0));
     double fastest = 0;
-    for (int window = 0; window < 5 && fastest <= c.above; ++window) {
-        std::this_thread::sleep_for(4s);
+    for (int window = 0; window < 4 && fastest <= c.above; ++window) {
+        std::this_thread::sleep_for(6s);
         long turn1 = 0, ms1 = 0;
         ASSERT_TRUE(ReadClock(run, &from, &turn1, &ms1));
         ASSERT_GT(ms1, ms0);
