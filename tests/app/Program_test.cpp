@@ -25,6 +25,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using murlo_test::WaitUntil;
 namespace fs = std::filesystem;
 
 // This build's own program (the sanitizer build's is sanitized), with the
@@ -60,15 +61,6 @@ std::string WithoutSanitizerWarnings(const std::string& text) {
         at = end;
     }
     return kept;
-}
-
-bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    do {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    } while (std::chrono::steady_clock::now() < deadline);
-    return done();
 }
 
 ino_t Inode(const std::string& path) {

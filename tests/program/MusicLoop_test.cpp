@@ -84,7 +84,10 @@ TEST_P(MusicLoop, TheTrackStartsAgainAfterLessThanATenthOfASecondOfSilence) {
     ASSERT_GT(moved.size(), 3u);
     ASSERT_EQ(moved.substr(moved.size() - 3), "= 0") << "the track could not go on from its last second";
     ASSERT_NE(run.WaitLog("mp3 vbmp3_play = 1", 10s, from), "") << "the track was not started again";
-    std::this_thread::sleep_for(700ms);  // the start of its second turn, heard
+    // The start of its second turn, heard: 0.7 s more of what the card played.
+    const std::size_t restarted = murlo_test::ReadFile(heard).size();
+    ASSERT_TRUE(murlo_test::WaitUntil(
+        [&] { return murlo_test::ReadFile(heard).size() >= restarted + static_cast<std::size_t>(0.7 * kRate) * 4; }, 20s));
     ASSERT_NE(run.Mark(), "");
     ASSERT_TRUE(run.Close());
     EXPECT_EQ(run.Wait(20s), 0);

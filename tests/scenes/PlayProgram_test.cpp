@@ -106,28 +106,27 @@ TEST_F(PlayProgram, ANewGameShowsTheDisplayAndWalkingTurningAndShootingChangeThe
     EXPECT_GT(Changed(start, walked, vx0, vy0, vx1, vy1), 500) << "walking moves the view";
 
     Xdotool({"mousemove", "--window", window_, "520", "300"});
-    std::this_thread::sleep_for(300ms);
-    Picture turned = Grab();
-    EXPECT_GT(Changed(walked, turned, vx0, vy0, vx1, vy1), 500) << "the mouse turns the view";
+    Picture turned;
+    EXPECT_TRUE(WaitFor([&](const Picture& shot) {
+        turned = shot;
+        return Changed(walked, shot, vx0, vy0, vx1, vy1) > 500;
+    })) << "the mouse turns the view";
 
     // The leftmost of the eight rounds empties with the first shot.
     const int slot = 800 - 8 * icon.width;
     Xdotool({"click", "1"});
-    std::this_thread::sleep_for(300ms);
-    Picture shot = Grab();
-    EXPECT_GT(Changed(turned, shot, slot + 2, 2, slot + icon.width - 2, icon.height - 2), 20)
-        << "the magazine shows one round fewer";
+    EXPECT_TRUE(WaitFor([&](const Picture& shot) {
+        return Changed(turned, shot, slot + 2, 2, slot + icon.width - 2, icon.height - 2) > 20;
+    })) << "the magazine shows one round fewer";
 
     // Back on the title the run is saved: floor 1, with the enemies the first
     // floor placed (the save written at start-up holds none).
     Xdotool({"key", "Escape"});
     std::string save;
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    murlo_test::WaitUntil([&] {
         save = murlo_test::ReadFile(dir_ / "savedata.dat");
-        if (save.size() == 16 && save[4] != 0) break;
-        std::this_thread::sleep_for(100ms);
-    }
+        return save.size() == 16 && save[4] != 0;
+    }, 10s);
     ASSERT_EQ(save.size(), 16u);
     EXPECT_EQ(save[0], 1) << "floor 1 is saved";
     EXPECT_EQ(save[1] | save[2] | save[3], 0);

@@ -196,8 +196,8 @@ TEST_F(TitleProgram, FWithTheSpecialModeUnlockedPlaysItsSoundAndShowsTheIcon) {
     Key("f");
     Picture after = WaitForScreen([&](const Picture& s) { return Shows(s, icon, 10, 500, points, 6) > 0.9; });
     EXPECT_GT(Shows(after, icon, 10, 500, points, 6), 0.9) << "the icon shows once the mode is on";
-    std::this_thread::sleep_for(500ms);
-    EXPECT_GT(scene_test::PeakFrom(raw, mark), 1000) << "the switch sound plays";
+    EXPECT_TRUE(murlo_test::WaitUntil([&] { return scene_test::PeakFrom(raw, mark) > 1000; }, 10s))
+        << "the switch sound plays";
 
     Key("Escape");
     int status = -1;

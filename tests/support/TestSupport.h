@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <unistd.h>
 #include <string>
@@ -53,6 +54,10 @@ private:
     std::string path_;
     pid_t owner_ = getpid();
 };
+
+// Asks `done` every 20 ms until it holds or `timeout` has passed (and once
+// more then); true when it held.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 // Reads a whole file into a string of bytes ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
