@@ -32,13 +32,7 @@ std::string Here() {
 
 void Ignore(int) {}
 
-mode_t Umask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-const mode_t g_umaskAtStart = Umask();
+const mode_t g_umaskAtStart = murlo_test::CurrentUmask();
 
 // The fields of /proc/PID/stat after the program's name: state, parent, ...
 std::string StatAfterName(pid_t pid, std::string* name) {
@@ -109,7 +103,7 @@ TEST(Leaves, TheSignalMaskChanged) {
 }
 TEST(Leaves, PlainDrawingOn) { SetPlainDrawing(true); }
 // Another umask than the one it started with, whichever that was.
-TEST(Leaves, TheUmaskChanged) { umask(Umask() == 027 ? 022 : 027); }
+TEST(Leaves, TheUmaskChanged) { umask(murlo_test::CurrentUmask() == 027 ? 022 : 027); }
 TEST(Leaves, TheBulletsSharedModelsHeld) { Bullet::LoadCount += 1; }
 
 // What a test may change freely: put back for the next one.
@@ -136,7 +130,7 @@ TEST(After, EverythingIsBack) {
     EXPECT_EQ(sigismember(&mask, SIGUSR2), 0);
     EXPECT_FALSE(PlainDrawing());
     EXPECT_EQ(Bullet::LoadCount, 0);
-    EXPECT_EQ(Umask(), g_umaskAtStart);
+    EXPECT_EQ(murlo_test::CurrentUmask(), g_umaskAtStart);
 }
 
 // Ends of the process: a run cut short fails, a child's end does not.

@@ -2,14 +2,12 @@
 // whose tests leave their process changed, run whole as a maintainer runs it.
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -47,26 +45,7 @@ ProbeRun RunProbe(const std::string& filter, const std::map<std::string, std::st
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // What the watcher of a process's end does comes a moment after the end.
-bool Eventually(const std::function<bool()>& done, std::chrono::milliseconds bound = seconds(10)) {
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-mode_t Umask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-std::string Octal(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0%03o", static_cast<unsigned>(mode));
-    return text;
-}
+bool Eventually(const std::function<bool()>& done) { return murlo_test::WaitUntil(done, seconds(10)); }
 
 // A process that runs still: its /proc entry is there under the same name,
 // and it is no zombie (a parent that died leaves its children to init).
@@ -82,9 +61,9 @@ TEST(ProcessStateGuard, FailsEachTestThatLeavesItsProcessChangedAndPutsItBackFor
     const ProbeRun run = RunProbe("Leaves.*:Changes.*:After.*");
     EXPECT_EQ(run.code, 1) << run.out;
     // The probe starts with this process's umask and leaves another one.
-    const mode_t mask = Umask();
+    const mode_t mask = murlo_test::CurrentUmask();
     const std::string umaskLeft =
-        "the test left the umask at " + Octal(mask == 027 ? 022 : 027) + " (it was " + Octal(mask) + ")";
+        "the test left the umask at " + murlo_test::OctalMode(mask == 027 ? 022 : 027) + " (it was " + murlo_test::OctalMode(mask) + ")";
     const struct {
         const char* test;
         std::string message;

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -46,19 +45,6 @@ void PutBackEnvironment(const std::map<std::string, std::string>& saved) {
 std::string WorkingDirectory() {
     char here[PATH_MAX];
     return getcwd(here, sizeof here) != nullptr ? here : "";
-}
-
-// Read as it is set: there is no other call for it.
-mode_t Umask() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return mask;
-}
-
-std::string Octal(mode_t mode) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0%03o", static_cast<unsigned>(mode));
-    return text;
 }
 
 // The signals a program may catch (the real-time ones glibc keeps for itself
@@ -103,7 +89,7 @@ public:
     void OnTestStart(const ::testing::TestInfo&) override {
         environment_ = Environment();
         cwd_ = WorkingDirectory();
-        umask_ = Umask();
+        umask_ = CurrentUmask();
         dispositions_ = Dispositions();
         mask_ = SignalMask();
         libraryPath_ = VBMP3Wrap::LibraryPath();
@@ -121,9 +107,9 @@ public:
             ADD_FAILURE() << "the test left the working directory in " << cwd << " (it was " << cwd_ << ")";
             if (chdir(cwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << cwd_;
         }
-        const mode_t mask = Umask();
+        const mode_t mask = CurrentUmask();
         if (mask != umask_) {
-            ADD_FAILURE() << "the test left the umask at " << Octal(mask) << " (it was " << Octal(umask_) << ")";
+            ADD_FAILURE() << "the test left the umask at " << OctalMode(mask) << " (it was " << OctalMode(umask_) << ")";
             umask(umask_);
         }
         GameRandScript({});

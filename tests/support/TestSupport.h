@@ -59,6 +59,11 @@ private:
 // more then); true when it held.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
+// The process's umask, read as it is set (there is no other call for it)
+// and left as it was; and a mode or mask as it is written, "0022".
+mode_t CurrentUmask();
+std::string OctalMode(mode_t mode);
+
 // Reads a whole file into a string of bytes ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 // Writes bytes to a file, replacing it; false on failure.
