@@ -34,22 +34,13 @@ void Ignore(int) {}
 
 const mode_t g_umaskAtStart = murlo_test::CurrentUmask();
 
-// The fields of /proc/PID/stat after the program's name: state, parent, ...
-std::string StatAfterName(pid_t pid, std::string* name) {
-    const std::string stat = murlo_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return "";
-    *name = stat.substr(open + 1, close - open - 1);
-    return stat.substr(close + 2);
-}
-
 // This process's Xvfb (EnsureXvfb's), found among its children; -1 if none.
 pid_t XvfbChild() {
     for (const std::string& entry : murlo_test::ListDir("/proc")) {
         if (entry.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = std::atoi(entry.c_str());
         std::string name;
-        const std::string fields = StatAfterName(pid, &name);
+        const std::string fields = murlo_test::ProcessStat(pid, &name);
         if (name == "Xvfb" && fields.size() > 2 && std::atoi(fields.c_str() + 2) == getpid()) return pid;
     }
     return -1;
@@ -73,13 +64,11 @@ struct Stopped {
 };
 
 bool WaitForState(pid_t pid, char state) {
-    for (int i = 0; i < 1000; ++i) {
+    return murlo_test::WaitUntil([&] {
         std::string name;
-        const std::string fields = StatAfterName(pid, &name);
-        if (!fields.empty() && fields[0] == state) return true;
-        usleep(10000);
-    }
-    return false;
+        const std::string fields = murlo_test::ProcessStat(pid, &name);
+        return !fields.empty() && fields[0] == state;
+    }, std::chrono::seconds(10));
 }
 
 // What only the test could release: each of these fails.

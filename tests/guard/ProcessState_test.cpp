@@ -50,11 +50,9 @@ bool Eventually(const std::function<bool()>& done) { return murlo_test::WaitUnti
 // A process that runs still: its /proc entry is there under the same name,
 // and it is no zombie (a parent that died leaves its children to init).
 bool Runs(int pid, const std::string& name) {
-    const std::string stat = murlo_test::ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) return false;
-    const char state = stat[close + 2];
-    return stat.substr(open + 1, close - open - 1) == name && state != 'Z' && state != 'X';
+    std::string named;
+    const std::string fields = murlo_test::ProcessStat(pid, &named);
+    return !fields.empty() && named == name && fields[0] != 'Z' && fields[0] != 'X';
 }
 
 TEST(ProcessStateGuard, FailsEachTestThatLeavesItsProcessChangedAndPutsItBackForTheNext) {

@@ -181,6 +181,14 @@ std::string OctalMode(mode_t mode) {
     return text;
 }
 
+std::string ProcessStat(pid_t pid, std::string* name) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 2 >= stat.size()) return "";
+    *name = stat.substr(open + 1, close - open - 1);
+    return stat.substr(close + 2);
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return "";

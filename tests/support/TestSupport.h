@@ -64,6 +64,10 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 mode_t CurrentUmask();
 std::string OctalMode(mode_t mode);
 
+// The fields of /proc/PID/stat after the program's name (state, parent, ...),
+// and the name; "" when the process is not there.
+std::string ProcessStat(pid_t pid, std::string* name);
+
 // Reads a whole file into a string of bytes ("" when it cannot be read).
 std::string ReadFile(const std::string& path);
 // Writes bytes to a file, replacing it; false on failure.
