@@ -16,7 +16,9 @@ using namespace murlo_assets;
 
 namespace {
 
-const PngInfo& Load(const std::string& rel) {
+// Each picture is decoded once per process; the caller gets its own copy,
+// so what it holds cannot outlive the cache or the file's name.
+PngInfo Load(const std::string& rel) {
     static std::map<std::string, PngInfo> cache;
     auto it = cache.find(rel);
     if (it == cache.end()) {
