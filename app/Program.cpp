@@ -39,8 +39,19 @@ bool NoXDisplay() {
     return SDL_WasInit(SDL_INIT_VIDEO) == 0 && driver != nullptr && std::strcmp(driver, kVideoDriver) == 0;
 }
 
+// SDL 1.2's full screen is a video mode of the asked size, or the next
+// larger one with the window centred on black; the picture and the pointer
+// are the window's own. SDL 1.2 over SDL 2 (sdl12-compat) instead draws an
+// OpenGL mode into a picture of that size and stretches it over what it
+// takes for a desktop-sized window, with the pointer mapped back the same
+// way: where no window manager makes the window that size, the picture
+// comes out enlarged and cut off, and clicks land elsewhere. Its own switch
+// asks for SDL 1.2's way; SDL 1.2 itself knows no such name.
+const char kOpenGlScaling[] = "SDL12COMPAT_OPENGL_SCALING";
+
 void StartSdl() {
     setenv("SDL_VIDEODRIVER", kVideoDriver, 0);
+    setenv(kOpenGlScaling, "0", 0);
     bool started = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) >= 0;
     if (started && AudioDriverPresent()) return;
     // Only the sound is worth a second try: without video there is no game.

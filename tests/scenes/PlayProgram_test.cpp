@@ -2,6 +2,7 @@
 // display of a new game, walking, turning and shooting on the screen, Esc
 // back to the title with the run saved, and a window close in play.
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +83,29 @@ protected:
         return changed;
     }
 
+    // The share of the view's pixels (every third one of the band
+    // x0..x1, y0..y1) that `b` shows as `a` showed them from an eye turned
+    // `degrees` further to the right, where `a` showed them inside the
+    // band. A turn of the eye moves each pixel by the same rule whatever
+    // lies at any depth (the 60-degree view of the 800 x 600 window).
+    static double TurnedShare(const Picture& a, const Picture& b, double degrees, int x0, int y0, int x1, int y1) {
+        const double f = 300.0 / std::tan(30.0 * M_PI / 180.0);
+        const double turn = degrees * M_PI / 180.0;
+        int counted = 0, shown = 0;
+        for (int y = y0; y < y1; y += 3) {
+            for (int x = x0; x < x1; x += 3) {
+                const double angle = std::atan((x + 0.5 - 400.0) / f);
+                const int ax = static_cast<int>(std::floor(400.0 + f * std::tan(angle + turn)));
+                const int ay = static_cast<int>(
+                    std::floor(300.0 + (y + 0.5 - 300.0) * std::cos(angle) / std::cos(angle + turn)));
+                if (ax < x0 || ax >= x1 || ay < y0 || ay >= y1) continue;
+                counted++;
+                if (scene_test::ShowsNear(b, x, y, a, ax, ay, 8)) shown++;
+            }
+        }
+        return counted > 0 ? static_cast<double>(shown) / counted : 0.0;
+    }
+
     murlo_test::TempDir dir_;
     std::unique_ptr<murlo_test::ChildProcess> game_;
     std::string window_;
@@ -105,12 +129,27 @@ TEST_F(PlayProgram, ANewGameShowsTheDisplayAndWalkingTurningAndShootingChangeThe
     Picture walked = Grab();
     EXPECT_GT(Changed(start, walked, vx0, vy0, vx1, vy1), 500) << "walking moves the view";
 
-    Xdotool({"mousemove", "--window", window_, "520", "300"});
+    // The view comes to rest first (the walk's last turns may be drawn
+    // after the grab), so that what changes next is the mouse's doing.
+    Picture still = walked;
+    EXPECT_TRUE(WaitFor([&](const Picture& shot) {
+        const int moved = Changed(still, shot, vx0, vy0, vx1, vy1);
+        still = shot;
+        return moved < (vx1 - vx0) * (vy1 - vy0) / 50;
+    })) << "the view comes to rest after the walk";
+    // The mouse itself moves, as a player's does: while the game looks
+    // around, SDL may take the hidden, grabbed pointer's motion from the
+    // device and not from where the pointer is put. 120 to the right is a
+    // turn of 12 degrees to the right.
+    Xdotool({"mousemove_relative", "--", "120", "0"});
     Picture turned;
     EXPECT_TRUE(WaitFor([&](const Picture& shot) {
         turned = shot;
-        return Changed(walked, shot, vx0, vy0, vx1, vy1) > 500;
-    })) << "the mouse turns the view";
+        // Every pixel where a turn of 12 degrees puts it, and the view no
+        // longer as it was.
+        return TurnedShare(still, shot, 12, vx0, vy0, vx1, vy1) > 0.95 &&
+               TurnedShare(still, shot, 0, vx0, vy0, vx1, vy1) < 0.9;
+    })) << "the mouse turns the view 12 degrees to the right";
 
     // The leftmost of the eight rounds empties with the first shot.
     const int slot = 800 - 8 * icon.width;

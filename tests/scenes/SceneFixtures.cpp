@@ -118,12 +118,18 @@ int Channel(uint32_t pixel, uint32_t mask) {
 
 }  // namespace
 
-Picture GrabWindow(const std::string& windowId) {
+namespace {
+
+// What xwd writes of a window when run with `target` ("-id", the window;
+// "-root"); empty when it cannot be read.
+Picture Xwd(const std::vector<std::string>& target) {
     Picture picture;
     murlo_test::TempDir dir;
     const std::string file = dir / "shot.xwd";
     murlo_test::ChildProcess::Options options;
-    options.argv = {"xwd", "-silent", "-id", windowId, "-out", file};
+    options.argv = {"xwd", "-silent"};
+    options.argv.insert(options.argv.end(), target.begin(), target.end());
+    options.argv.insert(options.argv.end(), {"-out", file});
     if (murlo_test::RunCommand(options, std::chrono::seconds(20)) != 0) return picture;
     const std::string bytes = murlo_test::ReadFile(file);
     if (bytes.size() < 100) return picture;
@@ -137,18 +143,21 @@ Picture GrabWindow(const std::string& windowId) {
     const uint32_t masks[3] = {BigEndian32(bytes, 56), BigEndian32(bytes, 60), BigEndian32(bytes, 64)};
     const uint32_t colours = BigEndian32(bytes, 76);
     const size_t start = headerSize + static_cast<size_t>(colours) * 12;
-    if (bitsPerPixel != 32 || start + static_cast<size_t>(height) * bytesPerLine > bytes.size()) {
+    // A window comes in 32 bits a pixel; Xvfb's whole screen may come packed in 24.
+    const uint32_t pixelBytes = bitsPerPixel / 8;
+    if ((bitsPerPixel != 32 && bitsPerPixel != 24) || bytesPerLine < width * pixelBytes ||
+        start + static_cast<size_t>(height) * bytesPerLine > bytes.size()) {
         return picture;
     }
     picture.width = static_cast<int>(width);
     picture.height = static_cast<int>(height);
     for (uint32_t y = 0; y < height; y++) {
         for (uint32_t x = 0; x < width; x++) {
-            const size_t at = start + y * bytesPerLine + x * 4;
+            const size_t at = start + y * bytesPerLine + x * pixelBytes;
             uint32_t pixel = 0;
-            for (int i = 0; i < 4; i++) {
+            for (uint32_t i = 0; i < pixelBytes; i++) {
                 uint32_t byte = static_cast<unsigned char>(bytes[at + i]);
-                pixel |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (3 - i));
+                pixel |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (pixelBytes - 1 - i));
             }
             picture.pixels.push_back(
                 {Channel(pixel, masks[0]), Channel(pixel, masks[1]), Channel(pixel, masks[2]), 255});
@@ -156,6 +165,12 @@ Picture GrabWindow(const std::string& windowId) {
     }
     return picture;
 }
+
+}  // namespace
+
+Picture GrabWindow(const std::string& windowId) { return Xwd({"-id", windowId}); }
+
+Picture GrabScreen() { return Xwd({"-root"}); }
 
 bool ShowsNear(const Picture& shot, int x, int y, const Picture& expected, int ex, int ey,
                int tolerance) {

@@ -44,6 +44,8 @@ struct Picture {
 Picture LoadPicture(const std::string& path);
 // The content of an X window of the current DISPLAY, taken with xwd.
 Picture GrabWindow(const std::string& windowId);
+// The whole screen of the current DISPLAY, as it shows.
+Picture GrabScreen();
 
 // Whether `shot` at (x, y) shows `expected`'s pixel at (ex, ey) within
 // `tolerance` per channel, allowing the one-texel shift of the layer quad

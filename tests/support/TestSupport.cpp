@@ -46,10 +46,14 @@ struct sigaction AlarmAction() {
 // Taken before main, before any test started SDL.
 const struct sigaction g_alarmAtStart = AlarmAction();
 
+void StopServer(pid_t pid) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
 void StopXvfb() {
     if (g_xvfbPid > 0 && getpid() == g_xvfbOwner) {
-        kill(g_xvfbPid, SIGTERM);
-        waitpid(g_xvfbPid, nullptr, 0);
+        StopServer(g_xvfbPid);
         g_xvfbPid = -1;
     }
 }
@@ -63,29 +67,24 @@ void UseDisplay(const std::string& display) {
     unsetenv("XAUTHORITY");
 }
 
-}  // namespace
-
-std::string EnsureXvfb() {
-    static std::string display;
-    if (!display.empty()) {
-        UseDisplay(display);
-        return display;
-    }
-
+// Starts an Xvfb server with one screen of `screen` ("WxHxD") on a free
+// display; its pid, and the display's name (":N") in `display`, or -1 when
+// it did not start.
+pid_t StartXvfbServer(const std::string& screen, std::string* display) {
     int fds[2];
-    if (pipe(fds) != 0) return "";
+    if (pipe(fds) != 0) return -1;
     const pid_t parent = getpid();
     // The server goes with this process however it ends, short of SIGKILL:
     // the kernel sends it SIGTERM when the thread that forked it ends. Tests
     // start it from the main thread, whose end is the process's; forked from
     // another thread it would go with that thread, so it is then left to
-    // StopXvfb at exit.
+    // its owner's stop at exit.
     const bool mainThread = gettid() == parent;
     pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
-        return "";
+        return -1;
     }
     if (pid == 0) {
         if (mainThread) {
@@ -100,7 +99,7 @@ std::string EnsureXvfb() {
             dup2(devnull, 2);
         }
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                "-nolisten", "tcp", "-noreset", "+extension", "GLX", (char*)nullptr);
         _exit(127);
     }
@@ -121,14 +120,41 @@ std::string EnsureXvfb() {
     if (number.empty()) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        return "";
+        return -1;
     }
+    *display = ":" + number;
+    return pid;
+}
+
+}  // namespace
+
+std::string EnsureXvfb() {
+    static std::string display;
+    if (!display.empty()) {
+        UseDisplay(display);
+        return display;
+    }
+    std::string name;
+    const pid_t pid = StartXvfbServer("1024x768x24", &name);
+    if (pid < 0) return "";
     g_xvfbPid = pid;
-    g_xvfbOwner = parent;
+    g_xvfbOwner = getpid();
     atexit(StopXvfb);
-    display = ":" + number;
+    display = name;
     UseDisplay(display);
     return display;
+}
+
+XvfbServer::XvfbServer(int width, int height) {
+    pid_ = StartXvfbServer(std::to_string(width) + "x" + std::to_string(height) + "x24", &display_);
+}
+
+XvfbServer::~XvfbServer() {
+    if (pid_ > 0 && getpid() == owner_) StopServer(pid_);
+}
+
+void XvfbServer::Use() const {
+    if (!display_.empty()) UseDisplay(display_);
 }
 
 TempDir::TempDir() {

@@ -19,6 +19,28 @@ namespace murlo_test {
 // of SIGKILL.
 std::string EnsureXvfb();
 
+// An Xvfb server of a test's own, for a screen unlike the shared one's
+// (EnsureXvfb): one screen of width x height. It is stopped and reaped when
+// the object goes, in the process that made it, and ends with that process
+// as the shared one does.
+class XvfbServer {
+public:
+    XvfbServer(int width, int height);
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    // ":N", or "" when the server could not be started.
+    const std::string& display() const { return display_; }
+    // Points this process at it, as EnsureXvfb does at the shared one.
+    void Use() const;
+
+private:
+    std::string display_;
+    pid_t pid_ = -1;
+    pid_t owner_ = getpid();
+};
+
 // A display for a window: the one DISPLAY names (with SDL's x11 driver),
 // else this process's private Xvfb. False when there is none.
 bool EnsureDisplay();
