@@ -102,7 +102,10 @@ TEST_F(OverlayLayerWindow, MakingASurfaceLeavesSdlsErrorTextAsItWas) {
         SDL_Surface* loaded = nullptr;
         ASSERT_EQ(LoadPNGtoSDLSurface(picture.c_str(), &loaded), 0);
         EXPECT_EQ(std::string(SDL_GetError()), before) << "a picture's surface";
+        // The surface does not own the pixels it wraps.
+        unsigned char* pixels = static_cast<unsigned char*>(loaded->pixels);
         SDL_FreeSurface(loaded);
+        delete[] pixels;
     }
 }
 
