@@ -49,29 +49,32 @@ bool NoXDisplay() {
 // asks for SDL 1.2's way; SDL 1.2 itself knows no such name.
 const char kOpenGlScaling[] = "SDL12COMPAT_OPENGL_SCALING";
 
+// Video first, on its own: asked for together, a failed sound start may take
+// the video down with it (SDL 2 under sdl12-compat quits every subsystem of a
+// failed SDL_Init), and the game would end for want of a sound device.
 void StartSdl() {
     setenv("SDL_VIDEODRIVER", kVideoDriver, 0);
     setenv(kOpenGlScaling, "0", 0);
-    bool started = SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) >= 0;
-    if (started && AudioDriverPresent()) return;
-    // Only the sound is worth a second try: without video there is no game.
-    if (started || SDL_WasInit(SDL_INIT_VIDEO) != 0) {
-        std::printf("MURLO:no audio device, sound is off\n");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        SDL_ClearError();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) >= 0 && AudioDriverPresent()) return;
-    }
-    if (NoXDisplay()) {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
-            std::fprintf(stderr, "MURLO:no X display could be opened: DISPLAY is not set\n");
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        if (NoXDisplay()) {
+            const char* display = std::getenv("DISPLAY");
+            if (display == nullptr || *display == '\0') {
+                std::fprintf(stderr, "MURLO:no X display could be opened: DISPLAY is not set\n");
+            } else {
+                std::fprintf(stderr, "MURLO:no X display could be opened at DISPLAY=%s\n", display);
+            }
         } else {
-            std::fprintf(stderr, "MURLO:no X display could be opened at DISPLAY=%s\n", display);
+            std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         }
-    } else {
-        std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        std::exit(1);
     }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) >= 0 && AudioDriverPresent()) return;
+    std::printf("MURLO:no audio device, sound is off\n");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SDL_ClearError();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) >= 0 && AudioDriverPresent()) return;
+    std::fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
     std::exit(1);
 }
 

@@ -139,14 +139,16 @@ int Endrole::Action(int current) {
     LoopSceneMusic();
 
     int next = current;
+    bool escape = false;
     SDL_Event event;
     // A quit request ends the polling, as in play: it wins over every event
-    // after it, Esc and the last page's click included.
+    // of its turn, Esc and the last page's click included, before it or after
+    // it (SDL 2 under sdl12-compat queues SIGTERM's request after the X input
+    // that came with it, SDL 1.2 before).
     while (next != SCENE_QUIT && SDL_PollEvent(&event)) {
         switch (event.type) {
             case SDL_KEYDOWN:
-                // Nothing is composed or drawn on the way out.
-                if (event.key.keysym.sym == SDLK_ESCAPE) return SCENE_TITLE;
+                if (event.key.keysym.sym == SDLK_ESCAPE) escape = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (event.button.button == SDL_BUTTON_LEFT) {
@@ -159,6 +161,9 @@ int Endrole::Action(int current) {
                 break;
         }
     }
+
+    // Nothing is composed or drawn on the way out.
+    if (escape && next != SCENE_QUIT) return SCENE_TITLE;
 
     SDL_Surface* work = layer.getSurface();
     SDL_FillRect(work, nullptr, SDL_MapRGBA(work->format, 255, 0, 0, 0));  // opaque black

@@ -8,6 +8,7 @@
 
 #include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
+#include "shell/SdlErrorText.h"
 
 namespace {
 
@@ -78,12 +79,14 @@ unsigned OverlayLayer::TextureSize(unsigned n) {
 }
 
 SDL_Surface* OverlayLayer::CreateWorkSurface(int w, int h) {
+    const SdlErrorText errorText;
     SDL_Surface* created = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF000000, 0x00FF0000,
                                                 0x0000FF00, 0x000000FF);
     if (created == nullptr) {
         std::printf("CreateRGBSurface failure: %s\n", SDL_GetError());
         return nullptr;
     }
+    errorText.PutBack();
     SDL_FillRect(created, nullptr, SDL_MapRGBA(created->format, 0, 0, 0, 0));
     return created;
 }

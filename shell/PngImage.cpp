@@ -1,5 +1,6 @@
 // PNG loading, the two software blits of the 2D layers and the texture upload.
 #include "shell/PngImage.h"
+#include "shell/SdlErrorText.h"
 
 #include <SDL_opengl.h>
 #include <png.h>
@@ -296,6 +297,7 @@ int LoadPNGtoSDLSurface(const char* path, SDL_Surface** out) {
     // SDL 1.2 holds the pitch in 16 bits and would silently cut a longer row,
     // leaving a surface whose rows are not where it says they are.
     SDL_Surface* surface = nullptr;
+    const SdlErrorText errorText;
     if (rowbytes > 0xFFFFu) {
         SDL_SetError("Width or height is too large");
     } else {
@@ -309,6 +311,7 @@ int LoadPNGtoSDLSurface(const char* path, SDL_Surface** out) {
         delete[] data;
         return -1;
     }
+    errorText.PutBack();
     *out = surface;
     return 0;
 }

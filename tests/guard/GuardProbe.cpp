@@ -84,6 +84,8 @@ TEST(Leaves, APlayerBoundAsTheScenesDo) {
     delete scene;
 }
 TEST(Leaves, ASignalHandler) { signal(SIGUSR1, Ignore); }
+// The probe's own handler on the signal SDL 2's console keyboard takes first.
+TEST(Leaves, AHandlerOnTheFirstConsoleSignal) { signal(SIGRTMIN + 2, Ignore); }
 TEST(Leaves, TheSignalMaskChanged) {
     sigset_t blocked;
     sigemptyset(&blocked);
@@ -101,6 +103,15 @@ TEST(Changes, TheRandomNumbers) {
     GameSrand(77);
     GameRandScript({5, 6});
 }
+// SDL 2 under sdl12-compat leaves a handler of its own on a real-time signal
+// at each init of its dummy video driver (none with SDL 1.2 itself).
+TEST(Changes, TheConsoleSignalsOfTheDummyVideoDriver) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    for (int i = 0; i < 3; i++) {
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        murlo_test::QuitSdl();
+    }
+}
 
 TEST(After, EverythingIsBack) {
     EXPECT_EQ(Here(), std::getenv("GUARD_PROBE_START"));
@@ -114,6 +125,10 @@ TEST(After, EverythingIsBack) {
     struct sigaction action;
     ASSERT_EQ(sigaction(SIGUSR1, nullptr, &action), 0);
     EXPECT_EQ(action.sa_handler, SIG_DFL);
+    for (int s = SIGRTMIN + 2; s <= SIGRTMIN + 5; s++) {
+        ASSERT_EQ(sigaction(s, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << "signal " << s;
+    }
     sigset_t mask;
     ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &mask), 0);
     EXPECT_EQ(sigismember(&mask, SIGUSR2), 0);

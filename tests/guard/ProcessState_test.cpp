@@ -71,6 +71,8 @@ TEST(ProcessStateGuard, FailsEachTestThatLeavesItsProcessChangedAndPutsItBackFor
         {"Leaves.APlayerBoundAsTheScenesDo", "the test left the MP3 player library bound (1 Init without Finalize"},
         {"Leaves.APlayerBoundAsTheScenesDo", "the test left VBMP3Wrap pointed at "},
         {"Leaves.ASignalHandler", "the test left a changed handler for signal 10"},
+        {"Leaves.AHandlerOnTheFirstConsoleSignal",
+         "the test left a changed handler for signal " + std::to_string(SIGRTMIN + 2) + " ("},
         {"Leaves.TheSignalMaskChanged", "the test left the signal mask changed"},
         {"Leaves.PlainDrawingOn", "the test left plain drawing on"},
         {"Leaves.TheBulletsSharedModelsHeld", "the test left the bullets' shared models held (1 bullets active"},
@@ -86,6 +88,7 @@ TEST(ProcessStateGuard, FailsEachTestThatLeavesItsProcessChangedAndPutsItBackFor
     }
     EXPECT_TRUE(Has(run.out, "[       OK ] Changes.TheEnvironment (")) << run.out;
     EXPECT_TRUE(Has(run.out, "[       OK ] Changes.TheRandomNumbers (")) << run.out;
+    EXPECT_TRUE(Has(run.out, "[       OK ] Changes.TheConsoleSignalsOfTheDummyVideoDriver (")) << run.out;
     EXPECT_TRUE(Has(run.out, "[       OK ] After.EverythingIsBack (")) << run.out;
 }
 

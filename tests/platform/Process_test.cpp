@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
+#include <string>
+
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -24,40 +22,18 @@ constexpr bool kOwnAllocator = false;
 constexpr bool kOwnAllocator = false;
 #endif
 
-// In a child: the page faults of a frame's worth of blocks (160 x 64 KiB,
-// each written), allocated again after the last frame's were freed.
+// The page faults of a frame's worth of blocks (160 x 64 KiB, each written),
+// allocated again after the last frame's were freed, in a fresh process
+// (FrameFaults.cpp): this one's heap, after the tests before, may hold a hole
+// the frame fills in place whatever the setting. -1 if it could not tell.
 long FaultsOfTheNextFrame(bool keep) {
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        if (keep) KeepFreedMemoryForReuse();
-        auto frame = [] {
-            std::vector<char*> blocks;
-            for (int i = 0; i < 160; i++) {
-                char* b = static_cast<char*>(std::malloc(64 * 1024));
-                std::memset(b, i, 64 * 1024);
-                blocks.push_back(b);
-            }
-            for (char* b : blocks) std::free(b);
-        };
-        frame();
-        rusage before{}, after{};
-        getrusage(RUSAGE_SELF, &before);
-        frame();
-        getrusage(RUSAGE_SELF, &after);
-        const long faults = after.ru_minflt - before.ru_minflt;
-        const ssize_t written = write(fds[1], &faults, sizeof faults);
-        _exit(written == static_cast<ssize_t>(sizeof faults) ? 0 : 1);
-    }
-    close(fds[1]);
-    long faults = -1;
-    if (read(fds[0], &faults, sizeof faults) != static_cast<ssize_t>(sizeof faults)) faults = -1;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? faults : -1;
+    murlo_test::ChildProcess::Options options;
+    options.argv = {FRAME_FAULTS, keep ? "keep" : "return"};
+    std::string out;
+    if (murlo_test::RunCommand(options, std::chrono::seconds(30), &out) != 0) return -1;
+    char* end = nullptr;
+    const long faults = std::strtol(out.c_str(), &end, 10);
+    return end != out.c_str() && std::string(end) == "\n" ? faults : -1;
 }
 
 }  // namespace

@@ -74,24 +74,11 @@ TEST(SceneChange, AQuitWhileASceneLoadsQuitsOnTheNextTurn) {
     }
 }
 
-// The text SDL leaves behind when this display is asked for swap control.
-std::string SwapControlErrorText() {
-    if (murlo_test::EnsureXvfb().empty() || SDL_Init(SDL_INIT_VIDEO) != 0) return "";
-    std::string text;
-    if (SDL_SetVideoMode(64, 64, 0, SDL_OPENGL) != nullptr) {
-        SDL_ClearError();
-        int got = 0;
-        SDL_GL_GetAttribute(SDL_GL_SWAP_CONTROL, &got);
-        text = SDL_GetError();
-    }
-    murlo_test::QuitSdl();
-    return text;
-}
-
+// The start-up report asks for attributes a display may not know (swap
+// control under Xvfb with SDL 1.2 leaves an error text; SDL 2 under
+// sdl12-compat none): the title's failed first turn reports no SDL error,
+// whichever the display.
 TEST(SceneChange, ATitleThatCannotStartReportsNoErrorOfTheStartUp) {
-    const std::string stale = SwapControlErrorText();
-    ASSERT_NE(stale, "") << "the display answers the swap-control question with an error";
-
     SeamRun run({"img/MURLO-title.png"});
     ASSERT_TRUE(run.Start());
     EXPECT_EQ(run.Wait(30s), 1) << run.Stdout();
@@ -99,7 +86,7 @@ TEST(SceneChange, ATitleThatCannotStartReportsNoErrorOfTheStartUp) {
     const std::vector<std::string> said = run.Messages();
     ASSERT_FALSE(said.empty());
     EXPECT_EQ(said.back(), "title initialize error ") << run.Stdout();
-    EXPECT_EQ(run.Stderr().find(stale), std::string::npos) << run.Stderr();
+    EXPECT_EQ(run.Stderr().find("SDL error"), std::string::npos) << run.Stderr();
 }
 
 }  // namespace

@@ -86,8 +86,9 @@ TEST(SceneExits, TitleAndEndingLeaveCleanlyWithTheirSave) {
 
 // A quit request and a click (or Esc) that land in the same turn: the
 // program stands stopped (SIGSTOP) while SIGTERM and the X input wait, and
-// takes both on SIGCONT, the request first (SDL turns SIGTERM into SDL_QUIT
-// as the signal arrives; the X input is read later). The request wins: the
+// takes both on SIGCONT, in one turn (SDL 1.2 queues SIGTERM's SDL_QUIT as
+// the signal arrives, before the X input; SDL 2 under sdl12-compat after the
+// X input it reads in the same pump). The request wins either way: the
 // program ends with status 0, no game starts, the title is not entered
 // again and nothing is saved.
 TEST(SceneExits, AQuitRequestWinsOverTheClickOrKeyOfItsTurn) {

@@ -236,6 +236,8 @@ TEST_F(EndroleWindow, AQuitRequestWinsOverEscAndTheLastClickOfItsTurn) {
     };
     const Case cases[] = {
         {"Esc after the request, on a staff page", 3, {quit, escape}},
+        {"Esc before the request, on a staff page", 3, {escape, quit}},
+        {"Esc and a click before the request, on the result page", Endrole::MaxPage, {escape, click, quit}},
         {"Esc after the request, on the result page", Endrole::MaxPage, {quit, escape}},
         {"the result page's click after the request", Endrole::MaxPage, {quit, click}},
         {"the result page's click before the request", Endrole::MaxPage, {click, quit}},

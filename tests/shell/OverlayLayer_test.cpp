@@ -88,6 +88,27 @@ TEST_F(OverlayLayerWindow, MakesAScreenSizedSurfaceAndATextureOfTheNextPowerOfTw
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A surface made leaves SDL's error text as it found it (SDL 2 under
+// sdl12-compat leaves one behind), so the turn's error report shows only
+// what failed: nothing, or an earlier failure's own text.
+TEST_F(OverlayLayerWindow, MakingASurfaceLeavesSdlsErrorTextAsItWas) {
+    const std::string picture = std::string(MURLO_GAME_DIR) + "/img/MURLO-title.png";
+    for (const std::string before : {"", "an earlier failure"}) {
+        SCOPED_TRACE("error text before: '" + before + "'");
+        before.empty() ? SDL_ClearError() : SDL_SetError("%s", before.c_str());
+        ASSERT_EQ(layer.Init(800, 600), 0);
+        EXPECT_EQ(std::string(SDL_GetError()), before) << "the overlay's work surface";
+        layer.Finalize();
+        SDL_Surface* loaded = nullptr;
+        ASSERT_EQ(LoadPNGtoSDLSurface(picture.c_str(), &loaded), 0);
+        EXPECT_EQ(std::string(SDL_GetError()), before) << "a picture's surface";
+        // The surface does not own the pixels it wraps.
+        unsigned char* pixels = static_cast<unsigned char*>(loaded->pixels);
+        SDL_FreeSurface(loaded);
+        delete[] pixels;
+    }
+}
+
 TEST_F(OverlayLayerWindow, RedAtAlpha85BlendsOverTheScene) {
     ASSERT_EQ(layer.Init(800, 600), 0);
     SDL_Surface* work = layer.getSurface();

@@ -5,6 +5,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -77,6 +78,24 @@ sigset_t SignalMask() {
     return mask;
 }
 
+// SDL 2 (under sdl12-compat on Debian 13) starts its console keyboard with
+// every init of its dummy video driver, and looks for two free real-time
+// signals from SIGRTMIN+2 up for the console's switches. With no console to
+// switch it gives them back, but the first one's saved action was overwritten
+// while it looked for the second (core/linux/SDL_evdev_kbd.c,
+// setup_vt_signal): its own handler stays, on one more signal at each init.
+// Such a handler lives in SDL 2's library, never in the game's code or a
+// test's; anything else on those signals is the test's own.
+bool LeftBySdl2sConsoleKeyboard(int signal, const struct sigaction& before, const struct sigaction& now) {
+    if (signal < SIGRTMIN + 2 || signal > SIGRTMAX) return false;
+    if ((before.sa_flags & SA_SIGINFO) || before.sa_handler != SIG_DFL) return false;
+    if ((now.sa_flags & SA_SIGINFO) || now.sa_handler == SIG_DFL || now.sa_handler == SIG_IGN) return false;
+    Dl_info where;
+    if (dladdr(reinterpret_cast<void*>(now.sa_handler), &where) == 0 || where.dli_fname == nullptr) return false;
+    const char* file = std::strrchr(where.dli_fname, '/');
+    return std::strcmp(file != nullptr ? file + 1 : where.dli_fname, "libSDL2-2.0.so.0") == 0;
+}
+
 bool SameMask(const sigset_t& a, const sigset_t& b) {
     for (int s = 1; s < NSIG; ++s) {
         if (sigismember(&a, s) != sigismember(&b, s)) return false;
@@ -146,6 +165,10 @@ public:
         for (const Disposition& before : dispositions_) {
             struct sigaction now;
             if (sigaction(before.signal, nullptr, &now) != 0 || SameHandler(now, before.action)) continue;
+            if (LeftBySdl2sConsoleKeyboard(before.signal, before.action, now)) {
+                sigaction(before.signal, &before.action, nullptr);
+                continue;
+            }
             ADD_FAILURE() << "the test left a changed handler for signal " << before.signal << " ("
                           << strsignal(before.signal) << ")"
                           << (before.signal == SIGALRM ? "; SDL_Quit leaves SIGALRM ignored, QuitSdl does not" : "");

@@ -15,7 +15,9 @@
 //   TestSupport.h), the MP3 player library still bound (the scenes keep it
 //   bound; VBMP3Wrap::Unload) or another one still chosen, the bullets'
 //   shared models still held, a signal's handler or the signal mask
-//   changed, plain drawing left on.
+//   changed, plain drawing left on. The one handler put back without a
+//   failure is SDL 2's own (under sdl12-compat), which its dummy video
+//   driver leaves on a real-time signal from SIGRTMIN+2 up at each init.
 #pragma once
 
 #include <gtest/gtest.h>
