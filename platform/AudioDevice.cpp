@@ -14,7 +14,21 @@ bool OpenMixer() {
                          AudioDevice::CHUNK_SAMPLES) == 0;
 }
 
+void CloseAudio() {
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) return;
+    // The callback is not entered again; closing then waits for the audio
+    // thread to leave the one it is in.
+    SDL_PauseAudio(1);
+    while (AudioDevice::IsOpen()) Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
 }  // namespace
+
+void AudioDevice::CloseAtExit() {
+    static const bool registered = std::atexit(&CloseAudio) == 0;
+    (void)registered;
+}
 
 bool AudioDevice::IsOpen() {
     int frequency = 0;

@@ -219,6 +219,8 @@ TEST_F(SoundCommandTest, ExitWhileEffectsSoundIsClean) {
             size_t start = OutputSize();
             // Only an exit while the effect really sounds proves anything.
             if (!WaitForOutput(start + 4 * BUFFER_BYTES) || PeaksOf(start).left < SOUNDING) std::exit(3);
+            // The moment that matters: exit while the audio thread is inside SDL.
+            if (!HoldAudioThreadInMixer()) std::exit(4);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

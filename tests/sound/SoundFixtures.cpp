@@ -8,6 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include <atomic>
+#include <sched.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
 #include "support/TestSupport.h"
 
 namespace sound_test {
@@ -30,6 +36,15 @@ const bool g_diskDriver = [] {
     setenv("SDL_DISKAUDIODELAY", "4", 1);
     return true;
 }();
+
+std::atomic<bool> g_held{false};
+
+// Every turn of the loop calls into SDL: once a library's destructor has
+// taken SDL away under the running audio thread, the next call fails.
+void HoldUntilPaused(void*, Uint8*, int) {
+    g_held = true;
+    while (SDL_GetAudioStatus() == SDL_AUDIO_PLAYING) sched_yield();
+}
 
 void Put16(std::string& out, int v) {
     out += static_cast<char>(v & 0xFF);
@@ -86,6 +101,11 @@ bool WaitForOutput(size_t size, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+bool HoldAudioThreadInMixer() {
+    Mix_SetPostMix(&HoldUntilPaused, nullptr);
+    return murlo_test::WaitUntil([] { return g_held.load(); }, std::chrono::seconds(10));
 }
 
 Peaks PeaksOf(size_t from, size_t to) {

@@ -34,6 +34,12 @@ bool WaitForOutput(size_t size, std::chrono::milliseconds timeout = std::chrono:
 // Peaks of the output from byte `from` up to byte `to` (or its end).
 Peaks PeaksOf(size_t from, size_t to = static_cast<size_t>(-1));
 
+// Holds the audio thread inside the mixer's callback, asking SDL whether the
+// audio plays, until the audio is paused; true once it is held there. For a
+// test's last step before exit(): exit then runs with the audio thread in
+// SDL's code, as it may whenever the game ends while sound plays.
+bool HoldAudioThreadInMixer();
+
 // One mixer buffer in bytes: the most that can already be mixed when a
 // command acts.
 constexpr size_t BUFFER_BYTES = 1024 * 4;

@@ -183,6 +183,8 @@ TEST_F(VBMP3PlayerTest, ExitWhileMusicPlaysIsClean) {
             // Only an exit while the track really plays proves anything.
             if (!WaitForOutput(OutputSize() + 4 * BUFFER_BYTES) || VBMP3Wrap::vbmp3_getState(nullptr) == 0)
                 std::exit(3);
+            // The moment that matters: exit while the audio thread is inside SDL.
+            if (!HoldAudioThreadInMixer()) std::exit(4);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
