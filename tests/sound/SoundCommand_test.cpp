@@ -214,6 +214,7 @@ TEST_F(SoundCommandTest, ExitWhileEffectsSoundIsClean) {
     std::string wav = Tone("long.wav", 3.0, 8000, 8000);
     EXPECT_EXIT(
         {
+            WriteOutputWithoutPause();
             if (SoundEffects::Open(wav, "shot") != 0) std::exit(2);
             SoundEffects::Restart("shot");
             size_t start = OutputSize();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include <atomic>
-#include <sched.h>
+#include <link.h>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -40,10 +40,22 @@ const bool g_diskDriver = [] {
 std::atomic<bool> g_held{false};
 
 // Every turn of the loop calls into SDL: once a library's destructor has
-// taken SDL away under the running audio thread, the next call fails.
+// taken SDL away under the running audio thread, the next call fails. The
+// loop runs inside dl_iterate_phdr, which keeps the list of loaded
+// libraries locked: a library that a destructor unloads meanwhile is taken
+// out of the list only after the loop, so the exit cannot end before the
+// audio thread calls SDL again. Each hold is bounded, so an exit that waits
+// for the mixer (a destructor taking the audio lock) goes on.
+int PollWhileLoadedLibrariesLocked(dl_phdr_info*, size_t, void*) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (SDL_GetAudioStatus() == SDL_AUDIO_PLAYING && std::chrono::steady_clock::now() < deadline) {
+    }
+    return 1;  // one library's visit holds it long enough
+}
+
 void HoldUntilPaused(void*, Uint8*, int) {
     g_held = true;
-    while (SDL_GetAudioStatus() == SDL_AUDIO_PLAYING) sched_yield();
+    dl_iterate_phdr(&PollWhileLoadedLibrariesLocked, nullptr);
 }
 
 void Put16(std::string& out, int v) {
@@ -191,6 +203,8 @@ bool WaitForOutput(size_t size, std::chrono::milliseconds timeout) {
     }
     return true;
 }
+
+void WriteOutputWithoutPause() { setenv("SDL_DISKAUDIODELAY", "0", 1); }
 
 bool HoldAudioThreadInMixer() {
     Mix_SetPostMix(&HoldUntilPaused, nullptr);

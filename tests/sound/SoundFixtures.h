@@ -68,10 +68,15 @@ bool WaitForOutput(size_t size, std::chrono::milliseconds timeout = std::chrono:
 Peaks PeaksOf(size_t from, size_t to = static_cast<size_t>(-1));
 
 // Holds the audio thread inside the mixer's callback, asking SDL whether the
-// audio plays, until the audio is paused; true once it is held there. For a
+// audio plays, until the audio is paused (each callback for at most two
+// seconds); true once it is held there. For a
 // test's last step before exit(): exit then runs with the audio thread in
 // SDL's code, as it may whenever the game ends while sound plays.
 bool HoldAudioThreadInMixer();
+// Before the mixer opens, for the same moment: the disk driver writes each
+// buffer right after the last, so between holds the audio thread is back
+// in the callback at once, also after an exit step that waited for it.
+void WriteOutputWithoutPause();
 
 // One mixer buffer in bytes: the most that can already be mixed when a
 // command acts.

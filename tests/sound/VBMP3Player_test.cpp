@@ -179,6 +179,7 @@ TEST_F(VBMP3PlayerTest, ExitWhileMusicPlaysIsClean) {
     std::string mp3 = Mp3("long.mp3", 2.0);
     EXPECT_EXIT(
         {
+            WriteOutputWithoutPause();
             if (VBMP3Wrap::vbmp3_init() != 1 || !Opened(mp3) || VBMP3Wrap::vbmp3_play() != 1) std::exit(2);
             // Only an exit while the track really plays proves anything.
             if (!WaitForOutput(OutputSize() + 4 * BUFFER_BYTES) || VBMP3Wrap::vbmp3_getState(nullptr) == 0)
