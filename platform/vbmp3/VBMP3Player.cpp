@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include <mpg123.h>
 #include <SDL.h>
@@ -34,7 +35,7 @@ static_assert(sizeof(VBMP3_INFORMATION) == 272, "the information record is 272 b
 
 namespace {
 
-// What the audio thread reads; changed only under SDL_LockAudio.
+// What the audio thread reads; changed only with the audio locked.
 struct Playback {
     mpg123_handle* decoder = nullptr;
     bool playing = false;
@@ -48,6 +49,24 @@ bool g_hooked = false;
 int g_left = 100;
 int g_right = 100;
 int g_lastError = VBMP3_ERROR_NONE;
+
+// The audio locked while the device is open. With no device there is no
+// audio thread to keep out, and SDL 2 (under sdl12-compat) would leave an
+// error text for a lock without a device, which the game reports.
+class AudioLock {
+public:
+    AudioLock() : locked_(AudioDevice::IsOpen()) {
+        if (locked_) SDL_LockAudio();
+    }
+    ~AudioLock() {
+        if (locked_) SDL_UnlockAudio();
+    }
+    AudioLock(const AudioLock&) = delete;
+    AudioLock& operator=(const AudioLock&) = delete;
+
+private:
+    bool locked_;
+};
 
 int Fail(int error) {
     g_lastError = error;
@@ -97,16 +116,28 @@ void MixTrack(void* data, Uint8* stream, int len) {
 }
 
 void ApplyVolume() {
-    SDL_LockAudio();
+    AudioLock lock;
     g_playback.volume = std::max(g_left, g_right) * MIX_MAX_VOLUME / 100;
-    SDL_UnlockAudio();
 }
 
 void Unhook() {
     if (!g_hooked) return;
-    // Only our own hook is taken away.
-    if (Mix_GetMusicHookData() == &g_playback) Mix_HookMusic(nullptr, nullptr);
     g_hooked = false;
+    // Only our own hook is taken away.
+    if (Mix_GetMusicHookData() != &g_playback) return;
+    if (AudioDevice::IsOpen()) {
+        Mix_HookMusic(nullptr, nullptr);
+        return;
+    }
+    // Mix_HookMusic locks the audio: without a device that only leaves an
+    // error text (under sdl12-compat), which is not this call's to leave.
+    const std::string error = SDL_GetError();
+    Mix_HookMusic(nullptr, nullptr);
+    if (error.empty()) {
+        SDL_ClearError();
+    } else {
+        SDL_SetError("%s", error.c_str());
+    }
 }
 
 // libmpg123 accepts a file of junk at open and fails only while decoding,
@@ -160,11 +191,13 @@ mpg123_handle* OpenDecoder(const char* path, int rate, int channels) {
 }
 
 void ReleaseTrack() {
-    SDL_LockAudio();
-    mpg123_handle* decoder = g_playback.decoder;
-    g_playback.decoder = nullptr;
-    g_playback.playing = false;
-    SDL_UnlockAudio();
+    mpg123_handle* decoder = nullptr;
+    {
+        AudioLock lock;
+        decoder = g_playback.decoder;
+        g_playback.decoder = nullptr;
+        g_playback.playing = false;
+    }
     Unhook();
     if (decoder != nullptr) mpg123_delete(decoder);
 }
@@ -213,10 +246,11 @@ VBMP3_EXPORT int vbmp3_open(const char* path, VBMP3_INFORMATION* info) {
     mpg123_handle* decoder = OpenDecoder(path, frequency, channels);
     if (decoder == nullptr) return Fail(VBMP3_ERROR_NOT_DECODABLE);
 
-    SDL_LockAudio();
-    g_playback.decoder = decoder;
-    g_playback.playing = false;
-    SDL_UnlockAudio();
+    {
+        AudioLock lock;
+        g_playback.decoder = decoder;
+        g_playback.playing = false;
+    }
     Mix_HookMusic(&MixTrack, &g_playback);
     g_hooked = true;
 
@@ -234,9 +268,11 @@ VBMP3_EXPORT int vbmp3_close(void) {
 }
 
 VBMP3_EXPORT int vbmp3_getState(int* state) {
-    SDL_LockAudio();
-    int playing = (g_initialised && g_playback.decoder != nullptr && g_playback.playing) ? 1 : 0;
-    SDL_UnlockAudio();
+    int playing = 0;
+    {
+        AudioLock lock;
+        playing = (g_initialised && g_playback.decoder != nullptr && g_playback.playing) ? 1 : 0;
+    }
     if (state != nullptr) *state = playing;
     return playing;
 }
@@ -245,10 +281,12 @@ VBMP3_EXPORT int vbmp3_play(void) {
     if (!g_initialised) return Fail(VBMP3_ERROR_NOT_INITIALISED);
     if (!HasTrack()) return Fail(VBMP3_ERROR_NOT_OPEN);
     // Always from the beginning, also after the track has ended.
-    SDL_LockAudio();
-    bool rewound = mpg123_seek(g_playback.decoder, 0, SEEK_SET) == 0;
-    g_playback.playing = rewound;
-    SDL_UnlockAudio();
+    bool rewound = false;
+    {
+        AudioLock lock;
+        rewound = mpg123_seek(g_playback.decoder, 0, SEEK_SET) == 0;
+        g_playback.playing = rewound;
+    }
     if (!rewound) return Fail(VBMP3_ERROR_PLAY_FAILED);
     return Succeed();
 }
@@ -256,9 +294,10 @@ VBMP3_EXPORT int vbmp3_play(void) {
 VBMP3_EXPORT int vbmp3_stop(void) {
     if (!g_initialised) return Fail(VBMP3_ERROR_NOT_INITIALISED);
     if (!HasTrack()) return Fail(VBMP3_ERROR_NOT_OPEN);
-    SDL_LockAudio();
-    g_playback.playing = false;
-    SDL_UnlockAudio();
+    {
+        AudioLock lock;
+        g_playback.playing = false;
+    }
     return Succeed();
 }
 
@@ -299,16 +338,12 @@ VBMP3_EXPORT int murlo_vbmp3_setPosition(double seconds) {
     int frequency = 0, channels = 0;
     Uint16 format = 0;
     if (!HasTrack() || seconds < 0 || Mix_QuerySpec(&frequency, &format, &channels) == 0) return -1;
-    SDL_LockAudio();
-    bool moved = mpg123_seek(g_playback.decoder, static_cast<off_t>(seconds * frequency), SEEK_SET) >= 0;
-    SDL_UnlockAudio();
-    return moved ? 0 : -1;
+    AudioLock lock;
+    return mpg123_seek(g_playback.decoder, static_cast<off_t>(seconds * frequency), SEEK_SET) >= 0 ? 0 : -1;
 }
 
 // The volume the track is mixed at, 0..MIX_MAX_VOLUME.
 VBMP3_EXPORT int murlo_vbmp3_mixVolume(void) {
-    SDL_LockAudio();
-    int volume = g_playback.volume;
-    SDL_UnlockAudio();
-    return volume;
+    AudioLock lock;
+    return g_playback.volume;
 }
