@@ -1,4 +1,5 @@
 #include "platform/AudioDevice.h"
+#include "platform/SdlErrorText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +11,11 @@ namespace {
 
 bool OpenMixer() {
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    return Mix_OpenAudio(AudioDevice::FREQUENCY, AUDIO_S16SYS, AudioDevice::CHANNELS,
-                         AudioDevice::CHUNK_SAMPLES) == 0;
+    SdlErrorText text;
+    if (Mix_OpenAudio(AudioDevice::FREQUENCY, AUDIO_S16SYS, AudioDevice::CHANNELS, AudioDevice::CHUNK_SAMPLES) != 0)
+        return false;
+    text.Succeeded();
+    return true;
 }
 
 void CloseAudio() {

@@ -1,10 +1,12 @@
 #include "scenes/SceneImage.h"
 
+#include "platform/SdlErrorText.h"
 #include "shell/PngImage.h"
 
 bool LoadSceneImage(const char* path, SDL_Surface** out) {
     if (LoadPNGtoSDLSurface(path, out) != 0) return false;
-    SDL_SetAlpha(*out, 0, 0);
+    SdlErrorText text;
+    if (SDL_SetAlpha(*out, 0, 0) == 0) text.Succeeded();
     return true;
 }
 
