@@ -1,6 +1,6 @@
 // SDL 1.2 over SDL 2 (sdl12-compat) leaves an error text behind some calls
 // that succeed: the first SDL_OpenAudio locks the audio device before there
-// is one, SDL_SetAlpha asks for a colour key the surface does not have. The
+// is one, a new surface is asked for a colour key it does not have. The
 // game reports every error text once a turn (app/SdlSceneHost), so such a
 // call, when it succeeds, puts back the text it found; a failure keeps its own.
 #pragma once

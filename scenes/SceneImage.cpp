@@ -1,12 +1,10 @@
 #include "scenes/SceneImage.h"
 
-#include "platform/SdlErrorText.h"
 #include "shell/PngImage.h"
 
 bool LoadSceneImage(const char* path, SDL_Surface** out) {
     if (LoadPNGtoSDLSurface(path, out) != 0) return false;
-    SdlErrorText text;
-    if (SDL_SetAlpha(*out, 0, 0) == 0) text.Succeeded();
+    SDL_SetAlpha(*out, 0, 0);
     return true;
 }
 

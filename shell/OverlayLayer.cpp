@@ -1,5 +1,7 @@
 #include "shell/OverlayLayer.h"
 
+#include "platform/SdlErrorText.h"
+
 #include <SDL_opengl.h>
 
 #include <algorithm>
@@ -78,8 +80,10 @@ unsigned OverlayLayer::TextureSize(unsigned n) {
 }
 
 SDL_Surface* OverlayLayer::CreateWorkSurface(int w, int h) {
+    SdlErrorText text;
     SDL_Surface* created = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF000000, 0x00FF0000,
                                                 0x0000FF00, 0x000000FF);
+    if (created != nullptr) text.Succeeded();
     if (created == nullptr) {
         std::printf("CreateRGBSurface failure: %s\n", SDL_GetError());
         return nullptr;

@@ -1,6 +1,8 @@
 // PNG loading, the two software blits of the 2D layers and the texture upload.
 #include "shell/PngImage.h"
 
+#include "platform/SdlErrorText.h"
+
 #include <SDL_opengl.h>
 #include <png.h>
 
@@ -299,10 +301,12 @@ int LoadPNGtoSDLSurface(const char* path, SDL_Surface** out) {
     if (rowbytes > 0xFFFFu) {
         SDL_SetError("Width or height is too large");
     } else {
+        SdlErrorText text;
         surface = SDL_CreateRGBSurfaceFrom(data, static_cast<int>(width), static_cast<int>(height),
                                            static_cast<int>((rowbytes / width) * 8),
                                            static_cast<int>(rowbytes), kMaskR, kMaskG, kMaskB,
                                            kMaskA);
+        if (surface != nullptr) text.Succeeded();
     }
     if (surface == nullptr) {
         std::printf("CreateRGBSurface failure: %s\n", SDL_GetError());
