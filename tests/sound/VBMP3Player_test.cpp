@@ -176,7 +176,8 @@ TEST_F(VBMP3PlayerTest, CallsWithoutInitOrTrackAreHarmless) {
 
 TEST_F(VBMP3PlayerTest, ExitWhileMusicPlaysIsClean) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string mp3 = Mp3("long.mp3", 2.0);
+    // Long enough to be playing still when the disk driver writes flat out.
+    std::string mp3 = Mp3("long.mp3", 30.0);
     EXPECT_EXIT(
         {
             WriteOutputWithoutPause();
