@@ -1,4 +1,5 @@
 #include "platform/AudioDevice.h"
+#include "platform/SdlErrorText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,11 +11,28 @@ namespace {
 
 bool OpenMixer() {
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    return Mix_OpenAudio(AudioDevice::FREQUENCY, AUDIO_S16SYS, AudioDevice::CHANNELS,
-                         AudioDevice::CHUNK_SAMPLES) == 0;
+    SdlErrorText text;
+    if (Mix_OpenAudio(AudioDevice::FREQUENCY, AUDIO_S16SYS, AudioDevice::CHANNELS, AudioDevice::CHUNK_SAMPLES) != 0)
+        return false;
+    text.Succeeded();
+    return true;
+}
+
+void CloseAudio() {
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) return;
+    // The callback is not entered again; closing then waits for the audio
+    // thread to leave the one it is in.
+    SDL_PauseAudio(1);
+    while (AudioDevice::IsOpen()) Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 }  // namespace
+
+void AudioDevice::CloseAtExit() {
+    static const bool registered = std::atexit(&CloseAudio) == 0;
+    (void)registered;
+}
 
 bool AudioDevice::IsOpen() {
     int frequency = 0;

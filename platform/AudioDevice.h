@@ -1,7 +1,8 @@
 // The one audio device that music and sound effects share.
 //
 // SDL_mixer is opened once per process, on first use, at 44.1 kHz, stereo,
-// 16-bit, and stays open until the process ends: nobody closes it. When no
+// 16-bit, and stays open until the process ends, where the game's own exit
+// handler closes it (CloseAtExit). When no
 // real device can be opened the process falls back to SDL's silent "dummy"
 // driver (one line on standard output says so), so the game runs without
 // sound instead of quitting.
@@ -25,4 +26,12 @@ public:
 
     // True when SDL_mixer is open in this process.
     static bool IsOpen();
+
+    // Has exit() close the audio device, waiting for the audio thread to
+    // leave the mixer, before any library's destructor runs: sdl12-compat
+    // unloads SDL 2 in its destructor, under an audio thread still running.
+    // Once per process is enough; later calls do nothing. Called by the
+    // game's own code only, never by the MP3 player library: a handler a
+    // loaded library registers runs when that library is unloaded.
+    static void CloseAtExit();
 };

@@ -21,8 +21,8 @@ struct Effect {
 };
 
 // Chunks are freed only by "close"; nothing here is released at process
-// exit, so exit() while effects sound leaves the audio thread nothing freed
-// under it.
+// exit, where the device is closed first (AudioDevice::CloseAtExit), so
+// exit() while effects sound leaves the audio thread nothing freed under it.
 std::map<std::string, Effect> g_effects;
 std::vector<bool> g_channelInUse;
 SoundCommandListener g_listener;
@@ -155,6 +155,7 @@ void Release(Effect& effect) {
 int Open(const Request& request) {
     if (g_effects.count(request.alias) != 0) return SOUND_ERROR_ALIAS_IN_USE;
     if (!AudioDevice::Open()) return SOUND_ERROR_NO_AUDIO;
+    AudioDevice::CloseAtExit();
     SDL_RWops* file = SDL_RWFromFile(request.path.c_str(), "rb");
     if (file == nullptr) return SOUND_ERROR_FILE;
     Mix_Chunk* chunk = Mix_LoadWAV_RW(file, 1);

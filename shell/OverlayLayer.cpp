@@ -1,5 +1,7 @@
 #include "shell/OverlayLayer.h"
 
+#include "platform/SdlErrorText.h"
+
 #include <SDL_opengl.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "shell/PlainDrawing.h"
 #include "shell/PngImage.h"
-#include "shell/SdlErrorText.h"
 
 namespace {
 
@@ -79,14 +80,14 @@ unsigned OverlayLayer::TextureSize(unsigned n) {
 }
 
 SDL_Surface* OverlayLayer::CreateWorkSurface(int w, int h) {
-    const SdlErrorText errorText;
+    SdlErrorText text;
     SDL_Surface* created = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF000000, 0x00FF0000,
                                                 0x0000FF00, 0x000000FF);
+    if (created != nullptr) text.Succeeded();
     if (created == nullptr) {
         std::printf("CreateRGBSurface failure: %s\n", SDL_GetError());
         return nullptr;
     }
-    errorText.PutBack();
     SDL_FillRect(created, nullptr, SDL_MapRGBA(created->format, 0, 0, 0, 0));
     return created;
 }

@@ -1,6 +1,7 @@
 // PNG loading, the two software blits of the 2D layers and the texture upload.
 #include "shell/PngImage.h"
-#include "shell/SdlErrorText.h"
+
+#include "platform/SdlErrorText.h"
 
 #include <SDL_opengl.h>
 #include <png.h>
@@ -297,21 +298,21 @@ int LoadPNGtoSDLSurface(const char* path, SDL_Surface** out) {
     // SDL 1.2 holds the pitch in 16 bits and would silently cut a longer row,
     // leaving a surface whose rows are not where it says they are.
     SDL_Surface* surface = nullptr;
-    const SdlErrorText errorText;
     if (rowbytes > 0xFFFFu) {
         SDL_SetError("Width or height is too large");
     } else {
+        SdlErrorText text;
         surface = SDL_CreateRGBSurfaceFrom(data, static_cast<int>(width), static_cast<int>(height),
                                            static_cast<int>((rowbytes / width) * 8),
                                            static_cast<int>(rowbytes), kMaskR, kMaskG, kMaskB,
                                            kMaskA);
+        if (surface != nullptr) text.Succeeded();
     }
     if (surface == nullptr) {
         std::printf("CreateRGBSurface failure: %s\n", SDL_GetError());
         delete[] data;
         return -1;
     }
-    errorText.PutBack();
     *out = surface;
     return 0;
 }

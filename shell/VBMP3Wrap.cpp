@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_loadso.h>
 
+#include "platform/AudioDevice.h"
 #include "platform/Process.h"
 #include "shell/MurloCommon.h"
 
@@ -65,6 +66,9 @@ void VBMP3Wrap::Unbind() {
 }
 
 int VBMP3Wrap::Init() {
+    // The library plays on the audio thread until exit; the game, not the
+    // library, closes the device there.
+    AudioDevice::CloseAtExit();
     if (LoadCount == 0) {
         Handle = SDL_LoadObject(LibraryPath().c_str());
         if (Handle == nullptr) return MURLO_COMMON::GLOBAL_ERROR;

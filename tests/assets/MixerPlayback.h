@@ -1,6 +1,6 @@
 // SDL_mixer at the game's rate for the audio tests, and a file played once
-// through its music stream as the game's MP3 player plays it, at full
-// volume, into what the two speakers receive.
+// by the game's own MP3 player library (loaded from the game directory as
+// the game loads it), at full volume, into what the two speakers receive.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/audio/Loudness.h"
+#include "shell/VBMP3Wrap.h"
 #include "support/TestSupport.h"
 
 namespace murlo_test {
@@ -52,15 +53,23 @@ inline std::vector<int16_t> DecodeThroughMixer(const std::string& path) {
         Mixer mixer(raw);
         EXPECT_TRUE(mixer.ok()) << SDL_GetError();
         if (!mixer.ok()) return {};
-        Mix_Music* music = Mix_LoadMUS(path.c_str());
-        EXPECT_NE(music, nullptr) << path << ": " << Mix_GetError();
-        if (music == nullptr) return {};
-        EXPECT_EQ(Mix_PlayMusic(music, 0), 0) << Mix_GetError();
-        const Uint32 start = SDL_GetTicks();
-        while (Mix_PlayingMusic() && SDL_GetTicks() - start < 60000) SDL_Delay(2);
-        EXPECT_EQ(Mix_PlayingMusic(), 0) << "still playing after a minute of fast decoding";
-        Mix_HaltMusic();
-        Mix_FreeMusic(music);
+        VBMP3Wrap wrap;
+        VBMP3Wrap::SetLibraryPath(MURLO_GAME_DIR "/libvbmp3.so");
+        const bool bound = wrap.Init() == 0;
+        VBMP3Wrap::SetLibraryPath("");
+        EXPECT_TRUE(bound) << SDL_GetError();
+        if (!bound) return {};
+        VBMP3_INFORMATION info;
+        const bool played = VBMP3Wrap::vbmp3_init() == 1 && VBMP3Wrap::vbmp3_open(path.c_str(), &info) == 1 &&
+                            VBMP3Wrap::vbmp3_play() == 1;
+        EXPECT_TRUE(played) << path << ": error " << VBMP3Wrap::vbmp3_getLastErrorNo();
+        if (played) {
+            EXPECT_TRUE(WaitUntil([] { return VBMP3Wrap::vbmp3_getState(nullptr) == 0; }, std::chrono::seconds(60)))
+                << "still playing after a minute of fast decoding";
+        }
+        VBMP3Wrap::vbmp3_free();
+        wrap.Finalize();
+        if (!played) return {};
     }
     const std::string pcm = ReadFile(raw);
     std::vector<int16_t> s(pcm.size() / 2);

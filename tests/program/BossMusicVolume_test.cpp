@@ -2,7 +2,7 @@
 // collapse plays its music at half volume, and the player is left there by
 // Esc or by a death whose fade ends inside the collapse. The title that
 // follows and a new game's first floor play at full volume again, as the
-// game's own MP3 player keeps it and as SDL_mixer's music stream plays it.
+// game's own MP3 player keeps it and as it has the mixer mix the track.
 #include <gtest/gtest.h>
 
 #include "SeamRun.h"

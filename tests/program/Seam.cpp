@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 #include <SDL_loadso.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -447,16 +446,21 @@ void Host::Run(const std::string& command) {
     } else if (word == "endtrack") {
         g_trackDue = Log::turn + 1;  // the next turn's sound step ends it
     } else if (word == "musicat") {
-        // The player plays through SDL_mixer's music stream in this process.
+        // The player's own way to the playing track's position.
         double seconds = 0;
         in >> seconds;
-        Log::Line("musicat " + std::to_string(seconds) + " = " + std::to_string(Mix_SetMusicPosition(seconds)));
+        auto setPosition = reinterpret_cast<int (*)(double)>(
+            VBMP3Wrap::Handle != nullptr ? SDL_LoadFunction(VBMP3Wrap::Handle, "murlo_vbmp3_setPosition") : nullptr);
+        const int moved = setPosition != nullptr ? setPosition(seconds) : -1;
+        Log::Line("musicat " + std::to_string(seconds) + " = " + std::to_string(moved));
     } else if (word == "volume") {
-        // What the player keeps and what the mixer's music stream plays at.
+        // What the player keeps and what the mixer mixes its track at.
         int left = -1, right = -1;
         if (VBMP3Wrap::vbmp3_getSoftVolume != nullptr) VBMP3Wrap::vbmp3_getSoftVolume(&left, &right);
+        auto mixVolume = reinterpret_cast<int (*)()>(
+            VBMP3Wrap::Handle != nullptr ? SDL_LoadFunction(VBMP3Wrap::Handle, "murlo_vbmp3_mixVolume") : nullptr);
         Log::Line("volume " + std::to_string(left) + " " + std::to_string(right) + " mixer " +
-                  std::to_string(Mix_VolumeMusic(-1)));
+                  std::to_string(mixVolume != nullptr ? mixVolume() : -1));
     } else if (!play_.Run(command)) {
         Log::Line("command refused: " + command);
     }

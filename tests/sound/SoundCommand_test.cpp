@@ -214,11 +214,14 @@ TEST_F(SoundCommandTest, ExitWhileEffectsSoundIsClean) {
     std::string wav = Tone("long.wav", 3.0, 8000, 8000);
     EXPECT_EXIT(
         {
+            WriteOutputWithoutPause();
             if (SoundEffects::Open(wav, "shot") != 0) std::exit(2);
             SoundEffects::Restart("shot");
             size_t start = OutputSize();
             // Only an exit while the effect really sounds proves anything.
             if (!WaitForOutput(start + 4 * BUFFER_BYTES) || PeaksOf(start).left < SOUNDING) std::exit(3);
+            // The moment that matters: exit while the audio thread is inside SDL.
+            if (!HoldAudioThreadInMixer()) std::exit(4);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -8,6 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include <atomic>
+#include <link.h>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
 #include "support/TestSupport.h"
 
 namespace sound_test {
@@ -31,6 +37,27 @@ const bool g_diskDriver = [] {
     return true;
 }();
 
+std::atomic<bool> g_held{false};
+
+// Every turn of the loop calls into SDL: once a library's destructor has
+// taken SDL away under the running audio thread, the next call fails. The
+// loop runs inside dl_iterate_phdr, which keeps the list of loaded
+// libraries locked: a library that a destructor unloads meanwhile is taken
+// out of the list only after the loop, so the exit cannot end before the
+// audio thread calls SDL again. Each hold is bounded, so an exit that waits
+// for the mixer (a destructor taking the audio lock) goes on.
+int PollWhileLoadedLibrariesLocked(dl_phdr_info*, size_t, void*) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (SDL_GetAudioStatus() == SDL_AUDIO_PLAYING && std::chrono::steady_clock::now() < deadline) {
+    }
+    return 1;  // one library's visit holds it long enough
+}
+
+void HoldUntilPaused(void*, Uint8*, int) {
+    g_held = true;
+    dl_iterate_phdr(&PollWhileLoadedLibrariesLocked, nullptr);
+}
+
 void Put16(std::string& out, int v) {
     out += static_cast<char>(v & 0xFF);
     out += static_cast<char>((v >> 8) & 0xFF);
@@ -41,7 +68,29 @@ void Put32(std::string& out, uint32_t v) {
     Put16(out, static_cast<int>(v >> 16));
 }
 
+// 16-bit PCM samples, interleaved, in a WAV file.
+bool WritePcmWav(const std::string& path, int rate, int channels, const std::string& data) {
+    std::string wav = "RIFF";
+    Put32(wav, static_cast<uint32_t>(36 + data.size()));
+    wav += "WAVEfmt ";
+    Put32(wav, 16);
+    Put16(wav, 1);  // PCM
+    Put16(wav, channels);
+    Put32(wav, static_cast<uint32_t>(rate));
+    Put32(wav, static_cast<uint32_t>(rate * 2 * channels));
+    Put16(wav, 2 * channels);
+    Put16(wav, 16);
+    wav += "data";
+    Put32(wav, static_cast<uint32_t>(data.size()));
+    return murlo_test::WriteFile(path, wav + data);
+}
+
 }  // namespace
+
+const SoundFormat COMMON_FORMATS[8] = {
+    {"Mono22050", 22050, 1}, {"Mono32000", 32000, 1}, {"Mono44100", 44100, 1}, {"Mono48000", 48000, 1},
+    {"Stereo22050", 22050, 2}, {"Stereo32000", 32000, 2}, {"Stereo44100", 44100, 2}, {"Stereo48000", 48000, 2},
+};
 
 bool WriteToneWav(const std::string& path, double seconds, int leftAmplitude, int rightAmplitude) {
     const int rate = 44100;
@@ -52,19 +101,86 @@ bool WriteToneWav(const std::string& path, double seconds, int leftAmplitude, in
         Put16(data, static_cast<int>(s * leftAmplitude));
         Put16(data, static_cast<int>(s * rightAmplitude));
     }
-    std::string wav = "RIFF";
-    Put32(wav, static_cast<uint32_t>(36 + data.size()));
-    wav += "WAVEfmt ";
-    Put32(wav, 16);
-    Put16(wav, 1);  // PCM
-    Put16(wav, 2);
-    Put32(wav, rate);
-    Put32(wav, rate * 4);
-    Put16(wav, 4);
-    Put16(wav, 16);
-    wav += "data";
-    Put32(wav, static_cast<uint32_t>(data.size()));
-    return murlo_test::WriteFile(path, wav + data);
+    return WritePcmWav(path, rate, 2, data);
+}
+
+bool WriteToneWav(const std::string& path, const SoundFormat& format, double seconds) {
+    const uint32_t frames = static_cast<uint32_t>(seconds * format.rate);
+    std::string data;
+    for (uint32_t i = 0; i < frames; ++i) {
+        Put16(data, static_cast<int>(8000 * std::sin(2.0 * M_PI * LEFT_HZ * i / format.rate)));
+        if (format.channels == 2) Put16(data, static_cast<int>(8000 * std::sin(2.0 * M_PI * RIGHT_HZ * i / format.rate)));
+    }
+    return WritePcmWav(path, format.rate, format.channels, data);
+}
+
+bool EncodeMp3(const std::string& wavPath, const std::string& mp3Path, const SoundFormat& format) {
+    murlo_test::ChildProcess::Options options;
+    const std::string khz = format.rate == 22050 ? "22.05" : format.rate == 44100 ? "44.1" : std::to_string(format.rate / 1000);
+    options.argv = {"lame", "--quiet", "--cbr", "-b", "64", "--resample", khz, "-m", format.channels == 1 ? "m" : "s",
+                    wavPath, mp3Path};
+    return murlo_test::RunCommand(options, std::chrono::seconds(30)) == 0;
+}
+
+bool ReadMp3Format(const std::string& path, int* rate, int* channels) {
+    const std::string bytes = murlo_test::ReadFile(path);
+    if (bytes.size() < 4) return false;
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return false;
+    static const int kRates[4][3] = {{11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
+    const int version = (h[1] >> 3) & 3;
+    const int index = (h[2] >> 2) & 3;
+    if (index == 3 || version == 1) return false;
+    *rate = kRates[version][index];
+    *channels = (h[3] >> 6) == 3 ? 1 : 2;
+    return true;
+}
+
+namespace {
+
+// Rising crossings of a tone, with hysteresis: from under -`level` to over
+// `level`, so noise about zero does not count.
+int RisingCrossings(const std::vector<int>& side, int level) {
+    int count = 0;
+    bool low = false;
+    for (int v : side) {
+        if (v < -level) low = true;
+        if (low && v > level) {
+            ++count;
+            low = false;
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+Heard HearOutput(size_t from, size_t to) {
+    const std::string pcm = murlo_test::ReadFile(OutputPath());
+    from -= from % 4;
+    to = std::min(to, pcm.size());
+    std::vector<int> left, right;
+    for (size_t at = from; at + 4 <= to; at += 4) {
+        const auto* f = reinterpret_cast<const unsigned char*>(pcm.data() + at);
+        left.push_back(static_cast<int16_t>(f[0] | (f[1] << 8)));
+        right.push_back(static_cast<int16_t>(f[2] | (f[3] << 8)));
+    }
+    auto sounds = [&](size_t i) { return std::abs(left[i]) >= SOUNDING || std::abs(right[i]) >= SOUNDING; };
+    size_t first = 0, last = left.size();
+    while (first < last && !sounds(first)) ++first;
+    while (last > first && !sounds(last - 1)) --last;
+    Heard heard;
+    if (last == first) return heard;
+    const std::vector<int> l(left.begin() + static_cast<std::ptrdiff_t>(first), left.begin() + static_cast<std::ptrdiff_t>(last));
+    const std::vector<int> r(right.begin() + static_cast<std::ptrdiff_t>(first), right.begin() + static_cast<std::ptrdiff_t>(last));
+    heard.seconds = static_cast<double>(last - first) / 44100.0;
+    heard.leftHz = RisingCrossings(l, SOUNDING / 2) / heard.seconds;
+    heard.rightHz = RisingCrossings(r, SOUNDING / 2) / heard.seconds;
+    for (size_t i = 0; i < l.size(); ++i) {
+        heard.leftPeak = std::max(heard.leftPeak, std::abs(l[i]));
+        heard.rightPeak = std::max(heard.rightPeak, std::abs(r[i]));
+    }
+    return heard;
 }
 
 bool EncodeMp3(const std::string& wavPath, const std::string& mp3Path) {
@@ -86,6 +202,13 @@ bool WaitForOutput(size_t size, std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+void WriteOutputWithoutPause() { setenv("SDL_DISKAUDIODELAY", "0", 1); }
+
+bool HoldAudioThreadInMixer() {
+    Mix_SetPostMix(&HoldUntilPaused, nullptr);
+    return murlo_test::WaitUntil([] { return g_held.load(); }, std::chrono::seconds(10));
 }
 
 Peaks PeaksOf(size_t from, size_t to) {

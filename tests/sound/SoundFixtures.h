@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <ostream>
 #include <string>
 
 namespace sound_test {
@@ -16,6 +17,26 @@ namespace sound_test {
 bool WriteToneWav(const std::string& path, double seconds, int leftAmplitude, int rightAmplitude);
 // Encodes a WAV file into an MP3 file with lame; true when it worked.
 bool EncodeMp3(const std::string& wavPath, const std::string& mp3Path);
+
+// A sound file's format: its rate and channels, 16-bit.
+struct SoundFormat {
+    const char* name;
+    int rate;
+    int channels;
+};
+inline void PrintTo(const SoundFormat& format, std::ostream* os) { *os << format.name; }
+// The formats a player's own MP3 or WAV is commonly in.
+extern const SoundFormat COMMON_FORMATS[8];
+
+// The tones of a format's test file: the left side (and a mono file) at
+// LEFT_HZ, the right side of a stereo file at RIGHT_HZ.
+constexpr double LEFT_HZ = 440.0;
+constexpr double RIGHT_HZ = 660.0;
+bool WriteToneWav(const std::string& path, const SoundFormat& format, double seconds);
+// Encodes it with lame, keeping its rate and channels.
+bool EncodeMp3(const std::string& wavPath, const std::string& mp3Path, const SoundFormat& format);
+// The rate and channels that an MP3 file's first frame header names.
+bool ReadMp3Format(const std::string& path, int* rate, int* channels);
 
 // The largest absolute sample of each side over a stretch of output.
 struct Peaks {
@@ -27,12 +48,35 @@ struct Peaks {
 constexpr int SILENT = 8;       // a side whose peak stays below this is silent
 constexpr int SOUNDING = 1000;  // a side whose peak reaches this sounds
 
+// What the speakers give from the first to the last sample that sounds
+// (reaches SOUNDING on either side) in a stretch of output: its length and
+// each side's pitch, from the crossings of a tone.
+struct Heard {
+    double seconds = 0;
+    double leftHz = 0;
+    double rightHz = 0;
+    int leftPeak = 0;
+    int rightPeak = 0;
+};
+Heard HearOutput(size_t from, size_t to = static_cast<size_t>(-1));
+
 // Bytes the mixer has written so far.
 size_t OutputSize();
 // Waits until the output has grown to at least `size` bytes.
 bool WaitForOutput(size_t size, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 // Peaks of the output from byte `from` up to byte `to` (or its end).
 Peaks PeaksOf(size_t from, size_t to = static_cast<size_t>(-1));
+
+// Holds the audio thread inside the mixer's callback, asking SDL whether the
+// audio plays, until the audio is paused (each callback for at most two
+// seconds); true once it is held there. For a
+// test's last step before exit(): exit then runs with the audio thread in
+// SDL's code, as it may whenever the game ends while sound plays.
+bool HoldAudioThreadInMixer();
+// Before the mixer opens, for the same moment: the disk driver writes each
+// buffer right after the last, so between holds the audio thread is back
+// in the callback at once, also after an exit step that waited for it.
+void WriteOutputWithoutPause();
 
 // One mixer buffer in bytes: the most that can already be mixed when a
 // command acts.

@@ -176,13 +176,17 @@ TEST_F(VBMP3PlayerTest, CallsWithoutInitOrTrackAreHarmless) {
 
 TEST_F(VBMP3PlayerTest, ExitWhileMusicPlaysIsClean) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    std::string mp3 = Mp3("long.mp3", 2.0);
+    // Long enough to be playing still when the disk driver writes flat out.
+    std::string mp3 = Mp3("long.mp3", 30.0);
     EXPECT_EXIT(
         {
+            WriteOutputWithoutPause();
             if (VBMP3Wrap::vbmp3_init() != 1 || !Opened(mp3) || VBMP3Wrap::vbmp3_play() != 1) std::exit(2);
             // Only an exit while the track really plays proves anything.
             if (!WaitForOutput(OutputSize() + 4 * BUFFER_BYTES) || VBMP3Wrap::vbmp3_getState(nullptr) == 0)
                 std::exit(3);
+            // The moment that matters: exit while the audio thread is inside SDL.
+            if (!HoldAudioThreadInMixer()) std::exit(4);
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -1,0 +1,287 @@
+// A player's own sound files in the common formats (mono or stereo; 22.05,
+// 32, 44.1 or 48 kHz): MP3s through the game's MP3 player library, WAVs
+// through the sound-effect commands, heard on the disk driver's output at
+// the mixer's 44.1 kHz stereo. Each case plays in a child process with
+// glibc's heap checks on, so a write past the end of a block the mixer or
+// its decoder allocated ends that child when the block is freed.
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <cstdio>
+
+#include "SoundFixtures.h"
+#include "platform/SoundCommand.h"
+#include "shell/SoundEffects.h"
+#include "shell/VBMP3Wrap.h"
+#include "support/TestSupport.h"
+
+using namespace sound_test;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// glibc's checking allocator (glibc 2.34 and later) for the children a death
+// test starts; the sanitizer build has its own, which must come first.
+class HeapChecksForChildren {
+public:
+    HeapChecksForChildren() {
+        if (kSanitized) return;
+        Set("LD_PRELOAD", "libc_malloc_debug.so.0", &preload_);
+        Set("MALLOC_CHECK_", "3", &check_);
+    }
+    ~HeapChecksForChildren() {
+        if (kSanitized) return;
+        Restore("LD_PRELOAD", preload_);
+        Restore("MALLOC_CHECK_", check_);
+    }
+    HeapChecksForChildren(const HeapChecksForChildren&) = delete;
+    HeapChecksForChildren& operator=(const HeapChecksForChildren&) = delete;
+
+    // In the child: whether the checks are on in this process.
+    static bool On() {
+        if (kSanitized) return true;
+        std::ifstream maps("/proc/self/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            if (line.find("libc_malloc_debug.so") != std::string::npos) return true;
+        }
+        return false;
+    }
+
+private:
+    static void Set(const char* name, const char* value, std::optional<std::string>* saved) {
+        if (const char* old = std::getenv(name)) *saved = old;
+        setenv(name, value, 1);
+    }
+    static void Restore(const char* name, const std::optional<std::string>& saved) {
+        if (saved) {
+            setenv(name, saved->c_str(), 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    std::optional<std::string> preload_;
+    std::optional<std::string> check_;
+};
+
+// Bytes of mixer output for a stretch of time.
+size_t OutputBytes(double seconds) { return static_cast<size_t>(seconds * 44100) * 4; }
+
+// The tone of `format` as heard: its pitch on each speaker (a mono file's
+// on both), and its length when it was heard whole.
+void ExpectTone(const Heard& heard, const SoundFormat& format, std::optional<double> seconds) {
+    EXPECT_GE(heard.leftPeak, SOUNDING);
+    EXPECT_GE(heard.rightPeak, SOUNDING);
+    EXPECT_NEAR(heard.leftHz, LEFT_HZ, LEFT_HZ * 0.02);
+    const double right = format.channels == 2 ? RIGHT_HZ : LEFT_HZ;
+    EXPECT_NEAR(heard.rightHz, right, right * 0.02);
+    if (seconds) {
+        EXPECT_NEAR(heard.seconds, *seconds, 0.04);
+    }
+}
+
+// After `from`, once what was already mixed is past: silence on both sides.
+void ExpectSilenceAfter(size_t from) {
+    const size_t start = from + 2 * BUFFER_BYTES;
+    ASSERT_TRUE(WaitForOutput(start + 12 * BUFFER_BYTES));
+    const Peaks after = PeaksOf(start, start + 12 * BUFFER_BYTES);
+    EXPECT_LT(after.left, SILENT);
+    EXPECT_LT(after.right, SILENT);
+}
+
+// A death test's child prints nothing of its failures: they are kept and
+// written on standard error, which the parent's report shows, and the
+// child's exit status says whether there were any.
+class ChildFailures {
+public:
+    ChildFailures() : reporter_(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results_) {}
+    int Status() const {
+        int failures = 0;
+        for (int i = 0; i < results_.size(); ++i) {
+            const ::testing::TestPartResult& r = results_.GetTestPartResult(i);
+            if (!r.failed()) continue;
+            ++failures;
+            std::fprintf(stderr, "%s:%d: %s\n", r.file_name() != nullptr ? r.file_name() : "?", r.line_number(),
+                         r.message());
+        }
+        return failures == 0 ? 0 : 1;
+    }
+
+private:
+    ::testing::TestPartResultArray results_;
+    ::testing::ScopedFakeTestPartResultReporter reporter_;
+};
+
+std::string FormatName(const ::testing::TestParamInfo<SoundFormat>& info) { return info.param.name; }
+
+bool Open(const std::string& path) {
+    VBMP3_INFORMATION record;
+    return VBMP3Wrap::vbmp3_open(path.c_str(), &record) == 1;
+}
+
+bool WaitUntilIdle() {
+    return murlo_test::WaitUntil([] { return VBMP3Wrap::vbmp3_getState(nullptr) == 0; }, std::chrono::seconds(20));
+}
+
+// Plays the open track from the start to its end, as the game does, and
+// returns what was heard.
+Heard PlayWhole() {
+    const size_t start = OutputSize();
+    EXPECT_EQ(VBMP3Wrap::vbmp3_play(), 1);
+    EXPECT_NE(VBMP3Wrap::vbmp3_getState(nullptr), 0);
+    EXPECT_TRUE(WaitUntilIdle());
+    // The buffer that held the end reaches the disk too.
+    EXPECT_TRUE(WaitForOutput(OutputSize() + 2 * BUFFER_BYTES));
+    return HearOutput(start);
+}
+
+class PlayerFormat : public ::testing::TestWithParam<SoundFormat> {
+protected:
+    void SetUp() override {
+        VBMP3Wrap::SetLibraryPath(MURLO_GAME_DIR "/libvbmp3.so");
+        ASSERT_EQ(wrap.Init(), 0);
+    }
+    void TearDown() override {
+        if (VBMP3Wrap::vbmp3_free != nullptr) VBMP3Wrap::vbmp3_free();
+        wrap.Finalize();
+        VBMP3Wrap::SetLibraryPath("");
+        murlo_test::QuitSdl();
+    }
+
+    std::string Mp3(const std::string& name, double seconds) {
+        const SoundFormat& format = GetParam();
+        const std::string wav = dir / (name + ".wav");
+        const std::string mp3 = dir / (name + ".mp3");
+        EXPECT_TRUE(WriteToneWav(wav, format, seconds));
+        EXPECT_TRUE(EncodeMp3(wav, mp3, format));
+        int rate = 0, channels = 0;
+        EXPECT_TRUE(ReadMp3Format(mp3, &rate, &channels)) << mp3;
+        EXPECT_EQ(rate, format.rate) << "the fixture keeps its rate";
+        EXPECT_EQ(channels, format.channels) << "the fixture keeps its channels";
+        return mp3;
+    }
+
+    VBMP3Wrap wrap;
+    murlo_test::TempDir dir;
+};
+
+// In the child: the whole round with `format`'s two tones; its exit status.
+int PlayEveryWay(const std::string& shortTone, const std::string& longTone, const SoundFormat& format) {
+    ChildFailures failures;
+    if (!HeapChecksForChildren::On()) return (2);
+    if (VBMP3Wrap::vbmp3_init() != 1) return (3);
+
+    // Whole, then again at once as the game's music loop plays it.
+    if (!Open(shortTone)) return (4);
+    {
+        SCOPED_TRACE("whole");
+        ExpectTone(PlayWhole(), format, 0.5);
+    }
+    {
+        SCOPED_TRACE("looped");
+        ExpectTone(PlayWhole(), format, 0.5);
+    }
+
+    // Stopped early: silent at once and after.
+    if (!Open(longTone)) return (5);
+    {
+        SCOPED_TRACE("stopped early");
+        const size_t start = OutputSize();
+        EXPECT_EQ(VBMP3Wrap::vbmp3_play(), 1);
+        EXPECT_TRUE(WaitForOutput(start + OutputBytes(0.5)));
+        EXPECT_EQ(VBMP3Wrap::vbmp3_stop(), 1);
+        EXPECT_EQ(VBMP3Wrap::vbmp3_getState(nullptr), 0);
+        const size_t stopped = OutputSize();
+        ExpectTone(HearOutput(start, stopped), format, std::nullopt);
+        ExpectSilenceAfter(stopped);
+    }
+
+    // Closed while it plays; the next track plays whole.
+    {
+        SCOPED_TRACE("closed");
+        const size_t start = OutputSize();
+        EXPECT_EQ(VBMP3Wrap::vbmp3_play(), 1);
+        EXPECT_TRUE(WaitForOutput(start + OutputBytes(0.3)));
+        EXPECT_EQ(VBMP3Wrap::vbmp3_close(), 1);
+        EXPECT_EQ(VBMP3Wrap::vbmp3_getState(nullptr), 0);
+        EXPECT_EQ(VBMP3Wrap::vbmp3_play(), 0);
+        EXPECT_EQ(VBMP3Wrap::vbmp3_getLastErrorNo(), VBMP3_ERROR_NOT_OPEN);
+        ExpectSilenceAfter(OutputSize());
+        if (!Open(shortTone)) return (6);
+        ExpectTone(PlayWhole(), format, 0.5);
+        EXPECT_EQ(VBMP3Wrap::vbmp3_close(), 1);
+    }
+    VBMP3Wrap::vbmp3_free();
+    return failures.Status();
+}
+
+TEST_P(PlayerFormat, PlaysWholeLoopedStoppedEarlyAndClosed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SoundFormat& format = GetParam();
+    const std::string shortTone = Mp3("short", 0.5);
+    const std::string longTone = Mp3("long", 3.0);
+    ASSERT_FALSE(HasFailure());
+    HeapChecksForChildren checks;
+    EXPECT_EXIT(std::exit(PlayEveryWay(shortTone, longTone, format)), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommonFormats, PlayerFormat, ::testing::ValuesIn(COMMON_FORMATS), FormatName);
+
+class EffectFormat : public ::testing::TestWithParam<SoundFormat> {
+protected:
+    void SetUp() override { SendSoundCommand("close all"); }
+    void TearDown() override { murlo_test::QuitSdl(); }
+    murlo_test::TempDir dir;
+};
+
+// In the child: `wav` played as an effect, then stopped; the exit status.
+int SoundEveryWay(const std::string& wav, const SoundFormat& format) {
+    ChildFailures failures;
+    if (!HeapChecksForChildren::On()) return (2);
+    if (SoundEffects::Open(wav, "tone") != 0) return (3);
+    SoundEffects::Restart("tone");
+    const size_t start = OutputSize() + 2 * BUFFER_BYTES;
+    EXPECT_TRUE(WaitForOutput(start + OutputBytes(0.5)));
+    const Heard heard = HearOutput(start, start + OutputBytes(0.5));
+    EXPECT_GE(heard.leftPeak, SOUNDING);
+    EXPECT_GE(heard.rightPeak, SOUNDING);
+    EXPECT_GT(heard.leftHz, 0);
+    const double interval = format.channels == 2 ? RIGHT_HZ / LEFT_HZ : 1.0;
+    EXPECT_NEAR(heard.rightHz / heard.leftHz, interval, interval * 0.03);
+    SoundEffects::Stop("tone");
+    ExpectSilenceAfter(OutputSize());
+    SendSoundCommand("close all");
+    return failures.Status();
+}
+
+// The effects keep each side's tone, on both speakers, and stop at once.
+// Their pitch is the mixer's own conversion (SDL_mixer's Mix_LoadWAV),
+// which SDL 1.2 makes only between rates a power of two apart: the two
+// sides' tones keep their interval at any rate.
+TEST_P(EffectFormat, SoundsOnBothSpeakersAndStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SoundFormat& format = GetParam();
+    const std::string wav = dir / "tone.wav";
+    ASSERT_TRUE(WriteToneWav(wav, format, 3.0));
+    HeapChecksForChildren checks;
+    EXPECT_EXIT(std::exit(SoundEveryWay(wav, format)), ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CommonFormats, EffectFormat, ::testing::ValuesIn(COMMON_FORMATS), FormatName);
+
+}  // namespace
