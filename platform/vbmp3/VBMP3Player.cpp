@@ -14,7 +14,7 @@
 // volume) changes only with the audio locked. The hook is removed when the
 // track is closed, at free, and when the library is unloaded, so the mixer
 // never calls into a library that is gone. At process exit the game closes
-// the audio device (platform/AudioExit.cpp) before any library's destructor
+// the audio device (AudioDevice::CloseAtExit) before any library's destructor
 // runs, so the audio thread is gone before SDL itself is.
 #include "platform/vbmp3/VBMP3.h"
 

@@ -10,18 +10,6 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kOwnAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kOwnAllocator = true;
-#else
-constexpr bool kOwnAllocator = false;
-#endif
-#else
-constexpr bool kOwnAllocator = false;
-#endif
-
 // The page faults of a frame's worth of blocks (160 x 64 KiB, each written),
 // allocated again after the last frame's were freed, in a fresh process
 // (FrameFaults.cpp): this one's heap, after the tests before, may hold a hole
@@ -41,7 +29,7 @@ long FaultsOfTheNextFrame(bool keep) {
 // 10 MiB freed at the end of a frame: kept, the next frame writes it again
 // without faulting; given back, most of its 2560 pages fault in again.
 TEST(KeepFreedMemoryForReuse, TheNextFrameFindsItsPagesInPlace) {
-    if (kOwnAllocator) GTEST_SKIP() << "the sanitizer's allocator keeps its own counsel";
+    if (murlo_test::kAddressSanitized) GTEST_SKIP() << "the sanitizer's allocator keeps its own counsel";
     const long kept = FaultsOfTheNextFrame(true);
     const long returned = FaultsOfTheNextFrame(false);
     ASSERT_GE(kept, 0);

@@ -23,29 +23,17 @@ using namespace sound_test;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // glibc's checking allocator (glibc 2.34 and later) for the children a death
 // test starts; the sanitizer build has its own, which must come first.
 class HeapChecksForChildren {
 public:
     HeapChecksForChildren() {
-        if (kSanitized) return;
+        if (murlo_test::kAddressSanitized) return;
         Set("LD_PRELOAD", "libc_malloc_debug.so.0", &preload_);
         Set("MALLOC_CHECK_", "3", &check_);
     }
     ~HeapChecksForChildren() {
-        if (kSanitized) return;
+        if (murlo_test::kAddressSanitized) return;
         Restore("LD_PRELOAD", preload_);
         Restore("MALLOC_CHECK_", check_);
     }
@@ -54,7 +42,7 @@ public:
 
     // In the child: whether the checks are on in this process.
     static bool On() {
-        if (kSanitized) return true;
+        if (murlo_test::kAddressSanitized) return true;
         std::ifstream maps("/proc/self/maps");
         std::string line;
         while (std::getline(maps, line)) {

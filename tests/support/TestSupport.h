@@ -11,6 +11,20 @@
 
 namespace murlo_test {
 
+// True in a build under AddressSanitizer (GCC's macro or clang's feature),
+// whose allocator stands in for the C library's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitized = true;
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+#else
+constexpr bool kAddressSanitized = false;
+#endif
+
 // Starts one Xvfb server for this test process (on the first call) and points
 // DISPLAY at it, with SDL's x11 driver and Mesa's software renderer (on every
 // call: each test starts with the environment the binary started with, see
