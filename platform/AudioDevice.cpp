@@ -18,12 +18,14 @@ bool OpenMixer() {
     return true;
 }
 
+// Only the device is closed: the callback is not entered again, and closing
+// waits for the audio thread to leave the one it is in. SDL_mixer's own
+// records stay, so its channels still hold the effects' chunks to the end,
+// as they did while it played.
 void CloseAudio() {
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) return;
-    // The callback is not entered again; closing then waits for the audio
-    // thread to leave the one it is in.
     SDL_PauseAudio(1);
-    while (AudioDevice::IsOpen()) Mix_CloseAudio();
+    SDL_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
