@@ -74,14 +74,9 @@ protected:
         return Shows(shot, title_, 0, 0, points) > 0.95;
     }
 
-    // Full life: the bar is green (0, 192, 0) under the gauge's window.
     bool ShowsLifeBar(const Picture& shot) const {
-        if (shot.width != GetParam().width || shot.height != GetParam().height) return false;
-        for (int x : {120, 220, 330}) {
-            const auto& p = shot.at(Left() + x, Top() + 55);
-            if (p.r > 20 || p.g < 170 || p.g > 210 || p.b > 20) return false;
-        }
-        return true;
+        return shot.width == GetParam().width && shot.height == GetParam().height &&
+               scene_test::ShowsFullLifeBar(shot, Left(), Top());
     }
 
     // Takes screenshots until `done` holds for one; the last one is returned.

@@ -189,6 +189,15 @@ bool ShowsNear(const Picture& shot, int x, int y, const Picture& expected, int e
     return false;
 }
 
+bool ShowsFullLifeBar(const Picture& shot, int left, int top) {
+    if (shot.width < left + 800 || shot.height < top + 600) return false;
+    for (int x : {120, 220, 330}) {
+        const Rgba& p = shot.at(left + x, top + 55);
+        if (p.r > 20 || p.g < 170 || p.g > 210 || p.b > 20) return false;
+    }
+    return true;
+}
+
 std::vector<Point> UnlitOpaquePoints(const Picture& image, int left, int top, const Picture& light,
                                      int step) {
     std::vector<Point> points;

@@ -53,6 +53,10 @@ Picture GrabScreen();
 bool ShowsNear(const Picture& shot, int x, int y, const Picture& expected, int ex, int ey,
                int tolerance);
 
+// Full life on the head-up display of the 800 x 600 game placed at (left,
+// top) of `shot`: the bar is green (0, 192, 0) under the gauge's window.
+bool ShowsFullLifeBar(const Picture& shot, int left = 0, int top = 0);
+
 // Points of `image` placed at (left, top) on the screen whose whole 3 x 3
 // neighbourhood is opaque in it and fully transparent in `light` (so the
 // pulsing light layer cannot change them), every `step` pixels.
