@@ -218,8 +218,11 @@ TEST_F(SoundCommandTest, ExitWhileEffectsSoundIsClean) {
             if (SoundEffects::Open(wav, "shot") != 0) std::exit(2);
             SoundEffects::Restart("shot");
             size_t start = OutputSize();
-            // Only an exit while the effect really sounds proves anything.
-            if (!WaitForOutput(start + 4 * BUFFER_BYTES) || PeaksOf(start).left < SOUNDING) std::exit(3);
+            // Only an exit while the effect really sounds proves anything. The
+            // stretch read is bounded: the driver writes without pause, faster
+            // than a sanitized build reads the file to its end.
+            if (!WaitForOutput(start + 4 * BUFFER_BYTES) || PeaksOf(start, start + 4 * BUFFER_BYTES).left < SOUNDING)
+                std::exit(3);
             // The moment that matters: exit while the audio thread is inside SDL.
             if (!HoldAudioThreadInMixer()) std::exit(4);
             std::exit(0);

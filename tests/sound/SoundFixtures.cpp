@@ -9,7 +9,9 @@
 #include <vector>
 
 #include <atomic>
-#include <link.h>
+#include <cstdio>
+#include <ctime>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -38,24 +40,48 @@ const bool g_diskDriver = [] {
 }();
 
 std::atomic<bool> g_held{false};
+std::atomic<pid_t> g_audioThread{0};
+std::atomic<unsigned> g_polls{0};
 
 // Every turn of the loop calls into SDL: once a library's destructor has
-// taken SDL away under the running audio thread, the next call fails. The
-// loop runs inside dl_iterate_phdr, which keeps the list of loaded
-// libraries locked: a library that a destructor unloads meanwhile is taken
-// out of the list only after the loop, so the exit cannot end before the
-// audio thread calls SDL again. Each hold is bounded, so an exit that waits
-// for the mixer (a destructor taking the audio lock) goes on.
-int PollWhileLoadedLibrariesLocked(dl_phdr_info*, size_t, void*) {
+// taken SDL away under the running audio thread, the next call fails. Each
+// hold is bounded, so an exit that waits for the mixer (a destructor taking
+// the audio lock) goes on.
+void HoldUntilPaused(void*, Uint8*, int) {
+    g_audioThread = gettid();
+    g_held = true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (SDL_GetAudioStatus() == SDL_AUDIO_PLAYING && std::chrono::steady_clock::now() < deadline) {
-    }
-    return 1;  // one library's visit holds it long enough
+    while (SDL_GetAudioStatus() == SDL_AUDIO_PLAYING && std::chrono::steady_clock::now() < deadline) ++g_polls;
 }
 
-void HoldUntilPaused(void*, Uint8*, int) {
-    g_held = true;
-    dl_iterate_phdr(&PollWhileLoadedLibrariesLocked, nullptr);
+bool AudioThreadRuns() {
+    char task[64];
+    std::snprintf(task, sizeof task, "/proc/self/task/%d", static_cast<int>(g_audioThread.load()));
+    return access(task, F_OK) == 0;
+}
+
+// Exit's last step, after every library's destructor, is the final flush
+// of the open streams; this stream's one waiting byte is written there. The
+// process ends as soon as the flush is done, which may be before the audio
+// thread's next SDL call, so the write waits (for at most two seconds) while
+// the audio thread still runs, until it has asked SDL twice more (the first
+// answer may have been on its way already). Once the audio device is
+// closed, the thread is gone and nothing waits.
+ssize_t WaitForAudioThreadAtExit(void*, const char*, size_t size) {
+    const unsigned polls = g_polls;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (AudioThreadRuns() && g_polls - polls < 2 && std::chrono::steady_clock::now() < deadline) {
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+    return static_cast<ssize_t>(size);
+}
+
+bool WaitAtExitForAudioThread() {
+    cookie_io_functions_t io{};
+    io.write = &WaitForAudioThreadAtExit;
+    FILE* last = fopencookie(nullptr, "w", io);
+    return last != nullptr && setvbuf(last, nullptr, _IOFBF, BUFSIZ) == 0 && std::fputc('.', last) == '.';
 }
 
 void Put16(std::string& out, int v) {
@@ -208,7 +234,7 @@ void WriteOutputWithoutPause() { setenv("SDL_DISKAUDIODELAY", "0", 1); }
 
 bool HoldAudioThreadInMixer() {
     Mix_SetPostMix(&HoldUntilPaused, nullptr);
-    return murlo_test::WaitUntil([] { return g_held.load(); }, std::chrono::seconds(10));
+    return murlo_test::WaitUntil([] { return g_held.load(); }, std::chrono::seconds(10)) && WaitAtExitForAudioThread();
 }
 
 Peaks PeaksOf(size_t from, size_t to) {

@@ -69,9 +69,11 @@ Peaks PeaksOf(size_t from, size_t to = static_cast<size_t>(-1));
 
 // Holds the audio thread inside the mixer's callback, asking SDL whether the
 // audio plays, until the audio is paused (each callback for at most two
-// seconds); true once it is held there. For a
-// test's last step before exit(): exit then runs with the audio thread in
-// SDL's code, as it may whenever the game ends while sound plays.
+// seconds); true once it is held there. For a test's last step before
+// exit(): exit then runs with the audio thread in SDL's code, as it may
+// whenever the game ends while sound plays, and ends only once that thread
+// has asked SDL again after every library's destructor (or is gone, or two
+// seconds have passed), so a destructor that took SDL away is met every time.
 bool HoldAudioThreadInMixer();
 // Before the mixer opens, for the same moment: the disk driver writes each
 // buffer right after the last, so between holds the audio thread is back
