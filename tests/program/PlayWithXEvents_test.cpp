@@ -10,7 +10,6 @@
 #include <cmath>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,7 +34,7 @@ protected:
         window_ = run_.WindowId();
         ASSERT_NE(window_, "") << run_.Stdout();
         // Wait for the title, then click the new-game half of the band.
-        ASSERT_TRUE(WaitFor([](const Picture& s) { return !IsBlack(s, 400, 150); }));
+        ASSERT_TRUE(WaitFor([](const Picture& s) { return !scene_test::IsBlackAt(s, 400, 150); }));
         Xdotool({"mousemove", "--window", window_, "200", "550", "click", "1"});
         ASSERT_NE(run_.WaitLog("play init 0 floor 1", 20s), "");
         size_t from = run_.LogLines().size();
@@ -47,28 +46,12 @@ protected:
             << "the play scene shows its life bar";
     }
 
-    void Xdotool(std::vector<std::string> args) {
-        murlo_test::ChildProcess::Options options;
-        options.argv = {"xdotool"};
-        options.argv.insert(options.argv.end(), args.begin(), args.end());
-        ASSERT_EQ(murlo_test::RunCommand(options, 20s), 0);
-    }
+    void Xdotool(const std::vector<std::string>& args) { ASSERT_TRUE(scene_test::RunXdotool(args)); }
 
     Picture Grab() { return run_.Screenshot(); }
 
     bool WaitFor(const std::function<bool(const Picture&)>& done) {
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Picture shot = Grab();
-            if (shot.width == 800 && shot.height == 600 && done(shot)) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
-    static bool IsBlack(const Picture& s, int x, int y) {
-        const auto& p = s.at(x, y);
-        return p.r + p.g + p.b == 0;
+        return scene_test::WaitForWindowPicture(window_, done);
     }
     // How many pixels of a region differ between two screenshots.
     static int Changed(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {

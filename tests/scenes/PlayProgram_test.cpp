@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,34 +33,16 @@ protected:
         window_ = murlo_test::FindWindow("MURLO", 30s);
         ASSERT_NE(window_, "") << game_->Stdout();
         // Wait for the title, then click the new-game half of the band.
-        ASSERT_TRUE(WaitFor([](const Picture& s) { return !IsBlack(s, 400, 150); }));
+        ASSERT_TRUE(WaitFor([](const Picture& s) { return !scene_test::IsBlackAt(s, 400, 150); }));
         Xdotool({"mousemove", "--window", window_, "200", "550", "click", "1"});
         ASSERT_TRUE(WaitFor([](const Picture& s) { return scene_test::ShowsFullLifeBar(s); }))
             << "the play scene shows its life bar";
     }
 
-    void Xdotool(std::vector<std::string> args) {
-        murlo_test::ChildProcess::Options options;
-        options.argv = {"xdotool"};
-        options.argv.insert(options.argv.end(), args.begin(), args.end());
-        ASSERT_EQ(murlo_test::RunCommand(options, 20s), 0);
-    }
-
-    Picture Grab() { return scene_test::GrabWindow(window_); }
+    void Xdotool(const std::vector<std::string>& args) { ASSERT_TRUE(scene_test::RunXdotool(args)); }
 
     bool WaitFor(const std::function<bool(const Picture&)>& done) {
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            Picture shot = Grab();
-            if (shot.width == 800 && shot.height == 600 && done(shot)) return true;
-            std::this_thread::sleep_for(100ms);
-        }
-        return false;
-    }
-
-    static bool IsBlack(const Picture& s, int x, int y) {
-        const auto& p = s.at(x, y);
-        return p.r + p.g + p.b == 0;
+        return scene_test::WaitForWindowPicture(window_, done);
     }
 
     murlo_test::TempDir dir_;

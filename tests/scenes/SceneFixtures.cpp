@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "shell/PngImage.h"
 #include "support/TestSupport.h"
@@ -196,6 +197,28 @@ bool ShowsFullLifeBar(const Picture& shot, int left, int top) {
         if (p.r > 20 || p.g < 170 || p.g > 210 || p.b > 20) return false;
     }
     return true;
+}
+
+bool IsBlackAt(const Picture& shot, int x, int y) {
+    const Rgba& p = shot.at(x, y);
+    return p.r + p.g + p.b == 0;
+}
+
+bool WaitForWindowPicture(const std::string& windowId, const std::function<bool(const Picture&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const Picture shot = GrabWindow(windowId);
+        if (shot.width == 800 && shot.height == 600 && done(shot)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+bool RunXdotool(const std::vector<std::string>& args) {
+    murlo_test::ChildProcess::Options options;
+    options.argv = {"xdotool"};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    return murlo_test::RunCommand(options, std::chrono::seconds(20)) == 0;
 }
 
 std::vector<Point> UnlitOpaquePoints(const Picture& image, int left, int top, const Picture& light,

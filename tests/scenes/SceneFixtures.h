@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,13 @@ bool ShowsNear(const Picture& shot, int x, int y, const Picture& expected, int e
 // Full life on the head-up display of the 800 x 600 game placed at (left,
 // top) of `shot`: the bar is green (0, 192, 0) under the gauge's window.
 bool ShowsFullLifeBar(const Picture& shot, int left = 0, int top = 0);
+// Whether the pixel at (x, y) of `shot` is black.
+bool IsBlackAt(const Picture& shot, int x, int y);
+// Grabs the X window `windowId` until a picture of the whole 800 x 600 game
+// holds `done`; false when none did within 30 s.
+bool WaitForWindowPicture(const std::string& windowId, const std::function<bool(const Picture&)>& done);
+// Real X input: xdotool with `args`; true when it ended with status 0 within 20 s.
+bool RunXdotool(const std::vector<std::string>& args);
 
 // Points of `image` placed at (left, top) on the screen whose whole 3 x 3
 // neighbourhood is opaque in it and fully transparent in `light` (so the
