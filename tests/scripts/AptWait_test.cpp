@@ -1,0 +1,166 @@
+// scripts/apt-wait, which scripts/setup and scripts/test-debian13 install
+// through: a lock of the package manager that another process holds is
+// waited for, said once, and given up on only after its bound. The test holds
+// the locks itself, as apt and dpkg do (a write lock by fcntl on the whole
+// file), in an apt tree of its own (APT_CONFIG), so the machine's own package
+// manager is never held up.
+#include <chrono>
+#include <fcntl.h>
+#include <ostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+using std::chrono::seconds;
+
+const std::string kAptWait = std::string(MURLO_SOURCE_DIR) + "/scripts/apt-wait";
+const std::string kWaiting = "demo: waiting (at most ";
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) n += 1;
+    return n;
+}
+
+// An apt tree with no sources and no packages: apt-get update and an install
+// of nothing succeed in it at once, after taking the same locks as on the
+// machine's own tree.
+class AptTree {
+public:
+    AptTree() {
+        for (const char* dir : {"lists", "lists/partial", "cache", "cache/archives", "cache/archives/partial",
+                                "dpkg", "dpkg/updates", "etc", "etc/sources.list.d", "etc/preferences.d",
+                                "etc/apt.conf.d", "log"}) {
+            ::mkdir((dir_ / dir).c_str(), 0755);
+        }
+        murlo_test::WriteFile(dir_ / "dpkg/status", "");
+        murlo_test::WriteFile(dir_ / "etc/sources.list", "");
+        const std::string root = dir_.path();
+        murlo_test::WriteFile(dir_ / "apt.conf",
+                              "Dir::State::Lists \"" + root + "/lists\";\n"
+                              "Dir::State::status \"" + root + "/dpkg/status\";\n"
+                              "Dir::Cache \"" + root + "/cache\";\n"
+                              "Dir::Etc::sourcelist \"" + root + "/etc/sources.list\";\n"
+                              "Dir::Etc::sourceparts \"" + root + "/etc/sources.list.d\";\n"
+                              "Dir::Etc::preferencesparts \"" + root + "/etc/preferences.d\";\n"
+                              "Dir::Etc::parts \"" + root + "/etc/apt.conf.d\";\n"
+                              "Dir::Log \"" + root + "/log\";\n");
+    }
+    std::string operator/(const std::string& name) const { return dir_ / name; }
+
+    murlo_test::ChildProcess::Options Run(const std::vector<std::string>& words, int boundSeconds) const {
+        murlo_test::ChildProcess::Options options;
+        options.argv = {kAptWait, "demo"};
+        options.argv.insert(options.argv.end(), words.begin(), words.end());
+        options.env = {{"APT_CONFIG", dir_ / "apt.conf"}, {"MURLO_APT_LOCK_SECONDS", std::to_string(boundSeconds)}};
+        return options;
+    }
+
+private:
+    murlo_test::TempDir dir_;
+};
+
+// A write lock on the whole of a file, held by this process until it goes.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0640)) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        held_ = fd_ >= 0 && ::fcntl(fd_, F_SETLK, &lock) == 0;
+    }
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool held() const { return held_; }
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+struct LockCase {
+    const char* lock;  // in the apt tree
+    std::vector<std::string> words;
+};
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.lock; }
+
+class AptWaitLock : public ::testing::TestWithParam<LockCase> {
+protected:
+    void SetUp() override { ASSERT_EQ(::geteuid(), 0u) << "apt-get takes its locks only as root"; }
+};
+
+TEST_P(AptWaitLock, WaitsWhileAnotherProcessHoldsItSaysSoOnceThenRuns) {
+    AptTree tree;
+    const std::string lock = tree / GetParam().lock;
+    HeldLock held(lock);
+    ASSERT_TRUE(held.held()) << lock;
+
+    murlo_test::ChildProcess run(tree.Run(GetParam().words, 120));
+    ASSERT_TRUE(run.started());
+    // It says what it waits for, naming the lock and this process as holder,
+    // and goes on waiting: a second try and more have come and gone.
+    ASSERT_TRUE(murlo_test::WaitUntil([&] { return run.Stderr().find(kWaiting) != std::string::npos; }, seconds(30)))
+        << run.Stderr();
+    const std::string holder = lock + ". It is held by process " + std::to_string(::getpid());
+    EXPECT_NE(run.Stderr().find(holder), std::string::npos) << run.Stderr();
+    int code = -1;
+    EXPECT_FALSE(run.Wait(std::chrono::milliseconds(2500), &code)) << "ended with " << code << ": " << run.Stderr();
+
+    held.Release();
+    ASSERT_TRUE(run.Wait(seconds(60), &code)) << run.Stderr();
+    EXPECT_EQ(code, 0) << run.Stderr();
+    EXPECT_EQ(Count(run.Stderr(), kWaiting), 1u) << run.Stderr();
+    EXPECT_EQ(run.Stderr().find("FAILED"), std::string::npos) << run.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, AptWaitLock,
+    ::testing::Values(LockCase{"lists/lock", {"update", "-qq"}},
+                      LockCase{"dpkg/lock-frontend", {"install", "-y", "-qq"}},
+                      LockCase{"dpkg/lock", {"install", "-y", "-qq"}},
+                      LockCase{"cache/archives/lock", {"install", "-y", "-qq"}}),
+    [](const ::testing::TestParamInfo<LockCase>& info) {
+        std::string name;
+        for (const char* c = info.param.lock; *c != '\0'; ++c) name += std::isalnum(*c) ? *c : '_';
+        return name;
+    });
+
+TEST(AptWait, GivesUpAfterItsBoundWithALineThatNamesTheLockAndItsHolder) {
+    ASSERT_EQ(::geteuid(), 0u) << "apt-get takes its locks only as root";
+    AptTree tree;
+    HeldLock held(tree / "lists/lock");
+    ASSERT_TRUE(held.held());
+    std::string out, err;
+    const int code = murlo_test::RunCommand(tree.Run({"update", "-qq"}, 2), seconds(60), &out, &err);
+    EXPECT_EQ(code, 100) << err;  // apt-get's own status for it
+    EXPECT_EQ(Count(err, kWaiting), 1u) << err;
+    EXPECT_NE(err.find("demo: FAILED: another package manager still holds its lock after 2 s: " + (tree / "lists/lock") +
+                       ". It is held by process " + std::to_string(::getpid())),
+              std::string::npos)
+        << err;
+}
+
+TEST(AptWait, AFailureOtherThanALockIsReportedAtOnce) {
+    ASSERT_EQ(::geteuid(), 0u) << "apt-get takes its locks only as root";
+    AptTree tree;
+    std::string out, err;
+    const int code =
+        murlo_test::RunCommand(tree.Run({"install", "-y", "-qq", "murlo-no-such-package"}, 120), seconds(30), &out, &err);
+    EXPECT_EQ(code, 100) << err;
+    EXPECT_NE(err.find("E: Unable to locate package murlo-no-such-package"), std::string::npos) << err;
+    EXPECT_EQ(err.find(kWaiting), std::string::npos) << err;
+}
+
+}  // namespace
