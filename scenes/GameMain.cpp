@@ -363,9 +363,17 @@ void GameMain::getKillData(int* total, int* kills) {
 PlayInput GameMain::ReadInput() {
     PlayInput input;
     SDL_Event event;
+    bool ended = false;
     while (SDL_PollEvent(&event)) {
-        input.events.push_back(Translate(event));
-        if (InputEnds(input.events.back())) break;
+        const InputEvent e = Translate(event);
+        // After an Esc the rest of the turn is read only for a quit request,
+        // which wins over it wherever the layer below queued it (SDL 2 queues
+        // a signal's quit after the X input of the same pump). Nothing else
+        // is lost: the title discards what is left when it starts.
+        if (ended && e.kind != INPUT_QUIT) continue;
+        input.events.push_back(e);
+        if (e.kind == INPUT_QUIT) break;
+        ended = InputEnds(e);
     }
     return input;
 }

@@ -51,8 +51,9 @@ public:
     int GetFloor() { return state.floor; }
     void getKillData(int* total, int* kills);
 
-    // Reads the turn's pending events as the turn takes them: up to Esc or
-    // a quit request; the rest stay queued.
+    // Reads the turn's pending events as the turn takes them: up to a quit
+    // request, which stays the turn's last, and the rest stay queued; after
+    // an Esc, the queue is read to its end for a quit request alone.
     PlayInput ReadInput();
 
 private:

@@ -55,9 +55,12 @@ bool InputEnds(const InputEvent& event) {
 
 int ApplyInput(PlayState& s, const PlayInput& input, int current, PlayEffects* fx) {
     int next = current;
+    // A quit request of the turn wins over its Esc, before it or after it.
+    const bool quitRequested = std::any_of(input.events.begin(), input.events.end(),
+                                           [](const InputEvent& e) { return e.kind == INPUT_QUIT; });
     for (const InputEvent& e : input.events) {
-        if (e.kind == INPUT_KEY_DOWN && e.code == KEY_ESCAPE) return SCENE_TITLE;
-        if (e.kind == INPUT_QUIT) {
+        if (e.kind == INPUT_KEY_DOWN && e.code == KEY_ESCAPE && !quitRequested) return SCENE_TITLE;
+        if (InputEnds(e)) {
             next = SCENE_QUIT;
             break;
         }

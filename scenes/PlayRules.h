@@ -137,8 +137,8 @@ struct InputEvent {
     int code = 0;  // the key or the button
     int x = 0, y = 0, xrel = 0, yrel = 0;  // a motion as SDL reports it
 };
-// The turn's events, in the order they arrived. Reading stops at Esc and
-// at a quit request, as the turn does.
+// The turn's events, in the order they arrived. Reading stops at a quit
+// request; after an Esc it looks on only for one.
 struct PlayInput {
     std::vector<InputEvent> events;
 };
@@ -146,8 +146,9 @@ struct PlayInput {
 // Whether the filter drops the keyboard and the mouse: paused, locked,
 // dead or on the stairs. A quit request is never filtered.
 bool InputFiltered(const PlayState& s, bool paused);
-// Whether reading the turn's events ends after `event`: at Esc and at a
-// quit request, in every state.
+// Whether the turn's events end with `event`: at Esc and at a quit request,
+// in every state. A quit request of the turn wins over its Esc, whichever
+// came first: the turn returns SCENE_QUIT.
 bool InputEnds(const InputEvent& event);
 
 // What the pointer does at the end of a turn (PointerStep).

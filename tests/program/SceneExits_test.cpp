@@ -88,34 +88,45 @@ TEST(SceneExits, TitleAndEndingLeaveCleanlyWithTheirSave) {
 // program stands stopped (SIGSTOP) while SIGTERM and the X input wait, and
 // takes both on SIGCONT, in one turn (SDL 1.2 queues SIGTERM's SDL_QUIT as
 // the signal arrives, before the X input; SDL 2 under sdl12-compat after the
-// X input it reads in the same pump). The request wins either way: the
-// program ends with status 0, no game starts, the title is not entered
-// again and nothing is saved.
+// X input it reads in the same pump). The request wins either way, in every
+// scene: the program ends with status 0, no game starts, the title is not
+// entered again and nothing is saved.
 TEST(SceneExits, AQuitRequestWinsOverTheClickOrKeyOfItsTurn) {
     struct Case {
         const char* name;
-        bool ending;  // in the ending's result page (else on the title)
+        const char* scene;  // "title", "play" (a new game's first floor) or "ending" (its result page)
         std::function<bool(SeamRun&)> input;
     };
     const Case cases[] = {
-        {"the new-game item clicked", false, [](SeamRun& run) { return run.Click(100, 550); }},
-        {"the continue item clicked", false, [](SeamRun& run) { return run.Click(600, 550); }},
-        {"Esc in the ending", true, [](SeamRun& run) { return run.Key("Escape"); }},
-        {"the ending's last page clicked", true, [](SeamRun& run) { return run.Click(400, 300); }},
+        {"the new-game item clicked", "title", [](SeamRun& run) { return run.Click(100, 550); }},
+        {"the continue item clicked", "title", [](SeamRun& run) { return run.Click(600, 550); }},
+        {"Esc in play", "play", [](SeamRun& run) { return run.Key("Escape"); }},
+        {"Esc in the ending", "ending", [](SeamRun& run) { return run.Key("Escape"); }},
+        {"the ending's last page clicked", "ending", [](SeamRun& run) { return run.Click(400, 300); }},
     };
     const std::string atStart = SaveRecord(5, 40, 30, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string scene = c.scene;
         SeamRun run;
         ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), atStart));
-        ASSERT_TRUE(run.Start());
-        if (c.ending) {
+        // Play's floor is the same in every run, one with no enemy in view
+        // at the start (see PlayWithXEvents_test.cpp).
+        ASSERT_TRUE(run.Start({{"MURLO_SEAM_FLOORSEED", "5"}}));
+        if (scene == "ending") {
             EnterEnding(run, 200, 100);
             // Fourteen staff pages: the result page shows, the next click leaves.
             for (int page = 0; page < 14; ++page) ASSERT_TRUE(run.Click(400, 300));
             ASSERT_NE(run.Mark(), "");
             ASSERT_NE(run.Mark(), "");
             ASSERT_EQ(run.WaitLog("ending action", 0ms), "") << "still in the ending";
+        } else if (scene == "play") {
+            ASSERT_NE(run.WaitLog("title frame", 30s), "");
+            ASSERT_TRUE(run.Click(100, 550));
+            ASSERT_NE(run.WaitLog("play init 0 floor 1", 20s), "");
+            ASSERT_NE(run.Mark(), "");
+            ASSERT_NE(run.Mark(), "");
+            ASSERT_EQ(run.WaitLog("play action", 0ms), "") << "still in play";
         } else {
             ASSERT_NE(run.WaitLog("title frame", 30s), "");
             ASSERT_NE(run.Mark(), "");
@@ -128,7 +139,7 @@ TEST(SceneExits, AQuitRequestWinsOverTheClickOrKeyOfItsTurn) {
         ASSERT_TRUE(run.Signal(SIGCONT));
         ASSERT_TRUE(sent);
         EXPECT_EQ(run.Wait(20s), 0) << "the request was lost";
-        EXPECT_NE(run.WaitLog(c.ending ? "ending action 99" : "title action 99", 0ms, before), "");
+        EXPECT_NE(run.WaitLog(scene + " action 99", 0ms, before), "");
         EXPECT_EQ(run.WaitLog("play init", 0ms, before), "") << "a game started";
         EXPECT_EQ(run.WaitLog("title init", 0ms, before), "") << "the title came back";
         EXPECT_EQ(run.WaitLog("save ", 0ms, before), "");

@@ -338,12 +338,29 @@ TEST(PlayInputRules, KeysWalkAndTheFilterDropsInputWhilePausedLockedDeadOrOnTheS
     EXPECT_FLOAT_EQ(s.forward, 0.05f) << "s wins over a held w, and w's release changes nothing";
     EXPECT_FLOAT_EQ(s.strafe, 0.05f);
 
-    // Esc ends the turn at once, in any state; a quit ends the reading.
-    PlayState dead;
-    dead.flags = FLAG_DEAD;
-    in.events = {Key(INPUT_KEY_DOWN, KEY_ESCAPE), Key(INPUT_QUIT, 0), Key(INPUT_KEY_DOWN, KEY_W)};
-    EXPECT_EQ(ApplyInput(dead, in, SCENE_PLAY, &fx), SCENE_TITLE);
-    EXPECT_EQ(dead.forward, 0);
+    // Esc ends the turn at once, in any state, unless a quit request came
+    // with it: the request wins, before the Esc or after it.
+    const struct {
+        const char* what;
+        std::vector<InputEvent> events;
+        int next;
+    } endings[] = {
+        {"Esc", {Key(INPUT_KEY_DOWN, KEY_ESCAPE), Key(INPUT_KEY_DOWN, KEY_W)}, SCENE_TITLE},
+        {"Esc, then a quit", {Key(INPUT_KEY_DOWN, KEY_ESCAPE), Key(INPUT_KEY_DOWN, KEY_W), Key(INPUT_QUIT, 0)},
+         SCENE_QUIT},
+        {"a quit, then Esc", {Key(INPUT_QUIT, 0), Key(INPUT_KEY_DOWN, KEY_ESCAPE), Key(INPUT_KEY_DOWN, KEY_W)},
+         SCENE_QUIT},
+    };
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.what);
+        for (const int flags : {0, FLAG_DEAD}) {
+            PlayState t;
+            t.flags = flags;
+            in.events = e.events;
+            EXPECT_EQ(ApplyInput(t, in, SCENE_PLAY, &fx), e.next);
+            EXPECT_EQ(t.forward, 0) << "nothing after the Esc or the request is read";
+        }
+    }
 
     // The filter holds back the keyboard and the mouse, never a quit request.
     const struct {

@@ -469,6 +469,16 @@ TEST_F(PlayWindow, EscapeLeavesAtOnceAndAQuitRequestEndsTheTurn) {
     SDL_Event left;
     ASSERT_EQ(SDL_PollEvent(&left), 1) << "the events after the quit stay queued";
     EXPECT_EQ(left.type, SDL_KEYDOWN);
+    // A quit request queued after an Esc, as SDL 2 queues a signal's after
+    // the X input of its pump, still wins: play does not leave for the title.
+    SDL_Event w = scene_test::Key(SDLK_w);
+    effects.Clear();
+    ASSERT_EQ(SDL_PushEvent(&escape), 0);
+    ASSERT_EQ(SDL_PushEvent(&w), 0);
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    EXPECT_EQ(g.Action(SCENE_PLAY), SCENE_QUIT);
+    EXPECT_FALSE(Has(effects.Commands(), "stop all"));
+    EXPECT_EQ(SDL_PollEvent(&left), 0) << "the turn read the queue to its request";
     effects.Clear();
     ASSERT_EQ(SDL_PushEvent(&escape), 0);
     EXPECT_EQ(g.Action(SCENE_PLAY), SCENE_TITLE);
