@@ -7,11 +7,28 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The sanitizer's own interface, in its build (murlo_test::kAddressSanitized).
+#if defined(__SANITIZE_ADDRESS__)
+#define SOUND_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOUND_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef SOUND_TEST_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 #include "SoundFixtures.h"
 #include "platform/SoundCommand.h"
@@ -40,18 +57,63 @@ public:
     HeapChecksForChildren(const HeapChecksForChildren&) = delete;
     HeapChecksForChildren& operator=(const HeapChecksForChildren&) = delete;
 
-    // In the child: whether the checks are on in this process.
+    // In the child, before any case counts: whether the checks are on here,
+    // shown by a one-byte overrun of a block and its free, planted in a
+    // process of its own that they must end. glibc's checks end it at the
+    // free with SIGABRT (the preload alone lets both run clean, and so does
+    // MALLOC_CHECK_ alone); the sanitizer's at the write, with its report.
+    // Says on standard error why not.
     static bool On() {
-        if (murlo_test::kAddressSanitized) return true;
-        std::ifstream maps("/proc/self/maps");
-        std::string line;
-        while (std::getline(maps, line)) {
-            if (line.find("libc_malloc_debug.so") != std::string::npos) return true;
+        const pid_t child = fork();
+        if (child < 0) {
+            std::perror("heap checks: fork");
+            return false;
         }
-        return false;
+        if (child == 0) OverrunAndFree();
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0) {
+            if (errno == EINTR) continue;
+            std::perror("heap checks: waitpid");
+            return false;
+        }
+        const bool ended = murlo_test::kAddressSanitized
+                               ? WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerReported
+                               : WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+        if (!ended) {
+            std::fprintf(stderr,
+                         "heap checks are off: a one-byte overrun of a block and its free did not end a process"
+                         " (%s %d)\n",
+                         WIFSIGNALED(status) ? "signal" : "status",
+                         WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        }
+        return ended;
     }
 
 private:
+    // The status of a process that the sanitizer's report ended.
+    static constexpr int kSanitizerReported = 86;
+
+    [[noreturn]] static void OverrunAndFree() {
+        // Its end leaves no core file and no report on the test's output
+        // (glibc writes its own on the terminal unless told otherwise).
+        prctl(PR_SET_DUMPABLE, 0);
+        setenv("LIBC_FATAL_STDERR_", "1", 1);
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull < 0 || dup2(devnull, 2) < 0) _exit(3);
+#ifdef SOUND_TEST_SANITIZED
+        __sanitizer_set_death_callback([] { _exit(kSanitizerReported); });
+#endif
+        // 20 bytes lie in a block of 24 usable ones: without the checks the
+        // byte past them is the block's own slack, so nothing else breaks.
+        // Volatile, or the compiler drops a store that a free follows.
+        static volatile size_t size = 20;
+        volatile char* block = static_cast<volatile char*>(std::malloc(size));
+        if (block == nullptr) _exit(4);
+        block[size] = 'x';
+        std::free(const_cast<char*>(block));
+        _exit(0);
+    }
+
     static void Set(const char* name, const char* value, std::optional<std::string>* saved) {
         if (const char* old = std::getenv(name)) *saved = old;
         setenv(name, value, 1);
