@@ -30,6 +30,8 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#include <SDL.h>
+
 #include "SoundFixtures.h"
 #include "platform/SoundCommand.h"
 #include "shell/SoundEffects.h"
@@ -129,16 +131,22 @@ private:
     std::optional<std::string> check_;
 };
 
+// An effect heard whole: long enough that playing at a rate 8% off (48 kHz
+// as 44.1) is heard as longer or shorter.
+constexpr double kShortEffectSeconds = 1.0;
+
 // Bytes of mixer output for a stretch of time.
 size_t OutputBytes(double seconds) { return static_cast<size_t>(seconds * 44100) * 4; }
 
-// The tone of `format` as heard: its pitch on each speaker (a mono file's
-// on both), and its length when it was heard whole.
-void ExpectTone(const Heard& heard, const SoundFormat& format, std::optional<double> seconds) {
+// The tone of `format` as heard, played `speed` times as fast as its own
+// rate: its pitch on each speaker (a mono file's on both), and its length
+// when it was heard whole.
+void ExpectTone(const Heard& heard, const SoundFormat& format, std::optional<double> seconds, double speed = 1.0) {
     EXPECT_GE(heard.leftPeak, SOUNDING);
     EXPECT_GE(heard.rightPeak, SOUNDING);
-    EXPECT_NEAR(heard.leftHz, LEFT_HZ, LEFT_HZ * 0.02);
-    const double right = format.channels == 2 ? RIGHT_HZ : LEFT_HZ;
+    const double left = LEFT_HZ * speed;
+    EXPECT_NEAR(heard.leftHz, left, left * 0.02);
+    const double right = (format.channels == 2 ? RIGHT_HZ : LEFT_HZ) * speed;
     EXPECT_NEAR(heard.rightHz, right, right * 0.02);
     if (seconds) {
         EXPECT_NEAR(heard.seconds, *seconds, 0.04);
@@ -299,37 +307,60 @@ protected:
     murlo_test::TempDir dir;
 };
 
-// In the child: `wav` played as an effect, then stopped; the exit status.
-int SoundEveryWay(const std::string& wav, const SoundFormat& format) {
+// How fast an effect plays against its own rate: the mixer converts a WAV
+// for the device's 44.1 kHz as it loads it (Mix_LoadWAV, with SDL's
+// SDL_BuildAudioCVT). Debian 12's SDL 1.2.15 converts only between rates a
+// power of two apart: it doubles 22.05 kHz, and plays 32 and 48 kHz as they
+// are, faster and shorter or slower and longer by the rates' ratio. Debian
+// 13's sdl12-compat (SDL 1.2's interface at 1.2.50 and later, over SDL 2)
+// converts any rate.
+double EffectSpeed(const SoundFormat& format) {
+    const SDL_version* sdl = SDL_Linked_Version();
+    const bool sdl12 = sdl->major == 1 && sdl->minor == 2 && sdl->patch < 50;
+    if (sdl12 && (format.rate == 32000 || format.rate == 48000)) return 44100.0 / format.rate;
+    return 1.0;
+}
+
+// In the child: `shortWav` played whole as an effect, then `longWav` played
+// and stopped; the exit status.
+int SoundEveryWay(const std::string& shortWav, const std::string& longWav, const SoundFormat& format) {
     ChildFailures failures;
     if (!HeapChecksForChildren::On()) return (2);
-    if (SoundEffects::Open(wav, "tone") != 0) return (3);
-    SoundEffects::Restart("tone");
-    const size_t start = OutputSize() + 2 * BUFFER_BYTES;
-    EXPECT_TRUE(WaitForOutput(start + OutputBytes(0.5)));
-    const Heard heard = HearOutput(start, start + OutputBytes(0.5));
-    EXPECT_GE(heard.leftPeak, SOUNDING);
-    EXPECT_GE(heard.rightPeak, SOUNDING);
-    EXPECT_GT(heard.leftHz, 0);
-    const double interval = format.channels == 2 ? RIGHT_HZ / LEFT_HZ : 1.0;
-    EXPECT_NEAR(heard.rightHz / heard.leftHz, interval, interval * 0.03);
-    SoundEffects::Stop("tone");
-    ExpectSilenceAfter(OutputSize());
+    const double speed = EffectSpeed(format);
+    if (SoundEffects::Open(shortWav, "short") != 0 || SoundEffects::Open(longWav, "long") != 0) return (3);
+    {
+        SCOPED_TRACE("whole");
+        const size_t start = OutputSize();
+        SoundEffects::Restart("short");
+        // Room for it at the slowest it may play, and silence after.
+        const size_t end = start + OutputBytes(2 * kShortEffectSeconds);
+        EXPECT_TRUE(WaitForOutput(end));
+        ExpectTone(HearOutput(start, end), format, kShortEffectSeconds / speed, speed);
+    }
+    {
+        SCOPED_TRACE("stopped");
+        SoundEffects::Restart("long");
+        const size_t start = OutputSize() + 2 * BUFFER_BYTES;
+        EXPECT_TRUE(WaitForOutput(start + OutputBytes(0.5)));
+        ExpectTone(HearOutput(start, start + OutputBytes(0.5)), format, std::nullopt, speed);
+        SoundEffects::Stop("long");
+        ExpectSilenceAfter(OutputSize());
+    }
     SendSoundCommand("close all");
     return failures.Status();
 }
 
-// The effects keep each side's tone, on both speakers, and stop at once.
-// Their pitch is the mixer's own conversion (SDL_mixer's Mix_LoadWAV),
-// which SDL 1.2 makes only between rates a power of two apart: the two
-// sides' tones keep their interval at any rate.
-TEST_P(EffectFormat, SoundsOnBothSpeakersAndStops) {
+// The effects sound on both speakers, each side at its pitch, as long as
+// their files at the speed they play (EffectSpeed), and stop at once.
+TEST_P(EffectFormat, SoundsWholeOnBothSpeakersAndStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const SoundFormat& format = GetParam();
-    const std::string wav = dir / "tone.wav";
-    ASSERT_TRUE(WriteToneWav(wav, format, 3.0));
+    const std::string shortWav = dir / "short.wav";
+    const std::string longWav = dir / "long.wav";
+    ASSERT_TRUE(WriteToneWav(shortWav, format, kShortEffectSeconds));
+    ASSERT_TRUE(WriteToneWav(longWav, format, 3.0));
     HeapChecksForChildren checks;
-    EXPECT_EXIT(std::exit(SoundEveryWay(wav, format)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(SoundEveryWay(shortWav, longWav, format)), ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(CommonFormats, EffectFormat, ::testing::ValuesIn(COMMON_FORMATS), FormatName);
