@@ -107,11 +107,14 @@ private:
 #endif
         // 20 bytes lie in a block of 24 usable ones: without the checks the
         // byte past them is the block's own slack, so nothing else breaks.
-        // Volatile, or the compiler drops a store that a free follows.
+        // glibc's checks keep a byte there that they look for at the free,
+        // so the overrun changes whatever the byte holds: a fixed value is
+        // that byte now and then. Volatile, or the compiler drops a store
+        // that a free follows.
         static volatile size_t size = 20;
         volatile char* block = static_cast<volatile char*>(std::malloc(size));
         if (block == nullptr) _exit(4);
-        block[size] = 'x';
+        block[size] = static_cast<char>(~block[size]);
         std::free(const_cast<char*>(block));
         _exit(0);
     }
