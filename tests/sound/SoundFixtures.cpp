@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <unistd.h>
@@ -54,23 +55,40 @@ void HoldUntilPaused(void*, Uint8*, int) {
     while (SDL_GetAudioStatus() == SDL_AUDIO_PLAYING && std::chrono::steady_clock::now() < deadline) ++g_polls;
 }
 
+// Ends the process in exit's last step, naming why: the wait at exit saw
+// the audio thread neither ask SDL again nor go.
+[[noreturn]] void EndExitFailed(const char* why) {
+    const std::string line = std::string("exit test: ") + why + "\n";
+    (void)!write(2, line.data(), line.size());
+    _exit(AUDIO_THREAD_SILENT_AT_EXIT);
+}
+
+// Whether the held audio thread still exists; a look that cannot tell ends
+// the process as failed, never answers that it is gone.
 bool AudioThreadRuns() {
     char task[64];
     std::snprintf(task, sizeof task, "/proc/self/task/%d", static_cast<int>(g_audioThread.load()));
-    return access(task, F_OK) == 0;
+    if (access(task, F_OK) == 0) return true;
+    if (errno == ENOENT && access("/proc/self/task", F_OK) == 0) return false;
+    EndExitFailed("cannot tell from /proc/self/task whether the audio thread runs");
 }
 
 // Exit's last step, after every library's destructor, is the final flush
 // of the open streams; this stream's one waiting byte is written there. The
 // process ends as soon as the flush is done, which may be before the audio
-// thread's next SDL call, so the write waits (for at most two seconds) while
-// the audio thread still runs, until it has asked SDL twice more (the first
-// answer may have been on its way already). Once the audio device is
-// closed, the thread is gone and nothing waits.
+// thread's next SDL call, so the write waits while the audio thread still
+// runs, until it has asked SDL twice more (the first answer may have been
+// on its way already). Once the audio device is closed, the thread is gone
+// and nothing waits. A thread that stays but does not ask within two
+// seconds (starved, or blocked where a destructor left it) has not met what
+// the destructors left of SDL, so the test did not see the moment it is
+// for: the process then ends with AUDIO_THREAD_SILENT_AT_EXIT, which fails it.
 ssize_t WaitForAudioThreadAtExit(void*, const char*, size_t size) {
     const unsigned polls = g_polls;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (AudioThreadRuns() && g_polls - polls < 2 && std::chrono::steady_clock::now() < deadline) {
+    while (AudioThreadRuns() && g_polls - polls < 2) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            EndExitFailed("the audio thread still runs and did not ask SDL again within 2 s of exit's last flush");
         const timespec pause{0, 1000000};
         nanosleep(&pause, nullptr);
     }

@@ -72,9 +72,12 @@ Peaks PeaksOf(size_t from, size_t to = static_cast<size_t>(-1));
 // seconds); true once it is held there. For a test's last step before
 // exit(): exit then runs with the audio thread in SDL's code, as it may
 // whenever the game ends while sound plays, and ends only once that thread
-// has asked SDL again after every library's destructor (or is gone, or two
-// seconds have passed), so a destructor that took SDL away is met every time.
+// has asked SDL again after every library's destructor, or is gone, so a
+// destructor that took SDL away is met every time. When the thread stays
+// and does not ask within two seconds, the exit ends with
+// AUDIO_THREAD_SILENT_AT_EXIT and a line on standard error.
 bool HoldAudioThreadInMixer();
+constexpr int AUDIO_THREAD_SILENT_AT_EXIT = 70;
 // Before the mixer opens, for the same moment: the disk driver writes each
 // buffer right after the last, so between holds the audio thread is back
 // in the callback at once, also after an exit step that waited for it.

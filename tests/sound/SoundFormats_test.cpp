@@ -7,11 +7,30 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <optional>
 #include <string>
 #include <cstdio>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The sanitizer's own interface, in its build (murlo_test::kAddressSanitized).
+#if defined(__SANITIZE_ADDRESS__)
+#define SOUND_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOUND_TEST_SANITIZED 1
+#endif
+#endif
+#ifdef SOUND_TEST_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+#include <SDL.h>
 
 #include "SoundFixtures.h"
 #include "platform/SoundCommand.h"
@@ -40,18 +59,66 @@ public:
     HeapChecksForChildren(const HeapChecksForChildren&) = delete;
     HeapChecksForChildren& operator=(const HeapChecksForChildren&) = delete;
 
-    // In the child: whether the checks are on in this process.
+    // In the child, before any case counts: whether the checks are on here,
+    // shown by a one-byte overrun of a block and its free, planted in a
+    // process of its own that they must end. glibc's checks end it at the
+    // free with SIGABRT (the preload alone lets both run clean, and so does
+    // MALLOC_CHECK_ alone); the sanitizer's at the write, with its report.
+    // Says on standard error why not.
     static bool On() {
-        if (murlo_test::kAddressSanitized) return true;
-        std::ifstream maps("/proc/self/maps");
-        std::string line;
-        while (std::getline(maps, line)) {
-            if (line.find("libc_malloc_debug.so") != std::string::npos) return true;
+        const pid_t child = fork();
+        if (child < 0) {
+            std::perror("heap checks: fork");
+            return false;
         }
-        return false;
+        if (child == 0) OverrunAndFree();
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0) {
+            if (errno == EINTR) continue;
+            std::perror("heap checks: waitpid");
+            return false;
+        }
+        const bool ended = murlo_test::kAddressSanitized
+                               ? WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerReported
+                               : WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+        if (!ended) {
+            std::fprintf(stderr,
+                         "heap checks are off: a one-byte overrun of a block and its free did not end a process"
+                         " (%s %d)\n",
+                         WIFSIGNALED(status) ? "signal" : "status",
+                         WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        }
+        return ended;
     }
 
 private:
+    // The status of a process that the sanitizer's report ended.
+    static constexpr int kSanitizerReported = 86;
+
+    [[noreturn]] static void OverrunAndFree() {
+        // Its end leaves no core file and no report on the test's output
+        // (glibc writes its own on the terminal unless told otherwise).
+        prctl(PR_SET_DUMPABLE, 0);
+        setenv("LIBC_FATAL_STDERR_", "1", 1);
+        const int devnull = open("/dev/null", O_WRONLY);
+        if (devnull < 0 || dup2(devnull, 2) < 0) _exit(3);
+#ifdef SOUND_TEST_SANITIZED
+        __sanitizer_set_death_callback([] { _exit(kSanitizerReported); });
+#endif
+        // 20 bytes lie in a block of 24 usable ones: without the checks the
+        // byte past them is the block's own slack, so nothing else breaks.
+        // glibc's checks keep a byte there that they look for at the free,
+        // so the overrun changes whatever the byte holds: a fixed value is
+        // that byte now and then. Volatile, or the compiler drops a store
+        // that a free follows.
+        static volatile size_t size = 20;
+        volatile char* block = static_cast<volatile char*>(std::malloc(size));
+        if (block == nullptr) _exit(4);
+        block[size] = static_cast<char>(~block[size]);
+        std::free(const_cast<char*>(block));
+        _exit(0);
+    }
+
     static void Set(const char* name, const char* value, std::optional<std::string>* saved) {
         if (const char* old = std::getenv(name)) *saved = old;
         setenv(name, value, 1);
@@ -67,16 +134,22 @@ private:
     std::optional<std::string> check_;
 };
 
+// An effect heard whole: long enough that playing at a rate 8% off (48 kHz
+// as 44.1) is heard as longer or shorter.
+constexpr double kShortEffectSeconds = 1.0;
+
 // Bytes of mixer output for a stretch of time.
 size_t OutputBytes(double seconds) { return static_cast<size_t>(seconds * 44100) * 4; }
 
-// The tone of `format` as heard: its pitch on each speaker (a mono file's
-// on both), and its length when it was heard whole.
-void ExpectTone(const Heard& heard, const SoundFormat& format, std::optional<double> seconds) {
+// The tone of `format` as heard, played `speed` times as fast as its own
+// rate: its pitch on each speaker (a mono file's on both), and its length
+// when it was heard whole.
+void ExpectTone(const Heard& heard, const SoundFormat& format, std::optional<double> seconds, double speed = 1.0) {
     EXPECT_GE(heard.leftPeak, SOUNDING);
     EXPECT_GE(heard.rightPeak, SOUNDING);
-    EXPECT_NEAR(heard.leftHz, LEFT_HZ, LEFT_HZ * 0.02);
-    const double right = format.channels == 2 ? RIGHT_HZ : LEFT_HZ;
+    const double left = LEFT_HZ * speed;
+    EXPECT_NEAR(heard.leftHz, left, left * 0.02);
+    const double right = (format.channels == 2 ? RIGHT_HZ : LEFT_HZ) * speed;
     EXPECT_NEAR(heard.rightHz, right, right * 0.02);
     if (seconds) {
         EXPECT_NEAR(heard.seconds, *seconds, 0.04);
@@ -237,37 +310,60 @@ protected:
     murlo_test::TempDir dir;
 };
 
-// In the child: `wav` played as an effect, then stopped; the exit status.
-int SoundEveryWay(const std::string& wav, const SoundFormat& format) {
+// How fast an effect plays against its own rate: the mixer converts a WAV
+// for the device's 44.1 kHz as it loads it (Mix_LoadWAV, with SDL's
+// SDL_BuildAudioCVT). Debian 12's SDL 1.2.15 converts only between rates a
+// power of two apart: it doubles 22.05 kHz, and plays 32 and 48 kHz as they
+// are, faster and shorter or slower and longer by the rates' ratio. Debian
+// 13's sdl12-compat (SDL 1.2's interface at 1.2.50 and later, over SDL 2)
+// converts any rate.
+double EffectSpeed(const SoundFormat& format) {
+    const SDL_version* sdl = SDL_Linked_Version();
+    const bool sdl12 = sdl->major == 1 && sdl->minor == 2 && sdl->patch < 50;
+    if (sdl12 && (format.rate == 32000 || format.rate == 48000)) return 44100.0 / format.rate;
+    return 1.0;
+}
+
+// In the child: `shortWav` played whole as an effect, then `longWav` played
+// and stopped; the exit status.
+int SoundEveryWay(const std::string& shortWav, const std::string& longWav, const SoundFormat& format) {
     ChildFailures failures;
     if (!HeapChecksForChildren::On()) return (2);
-    if (SoundEffects::Open(wav, "tone") != 0) return (3);
-    SoundEffects::Restart("tone");
-    const size_t start = OutputSize() + 2 * BUFFER_BYTES;
-    EXPECT_TRUE(WaitForOutput(start + OutputBytes(0.5)));
-    const Heard heard = HearOutput(start, start + OutputBytes(0.5));
-    EXPECT_GE(heard.leftPeak, SOUNDING);
-    EXPECT_GE(heard.rightPeak, SOUNDING);
-    EXPECT_GT(heard.leftHz, 0);
-    const double interval = format.channels == 2 ? RIGHT_HZ / LEFT_HZ : 1.0;
-    EXPECT_NEAR(heard.rightHz / heard.leftHz, interval, interval * 0.03);
-    SoundEffects::Stop("tone");
-    ExpectSilenceAfter(OutputSize());
+    const double speed = EffectSpeed(format);
+    if (SoundEffects::Open(shortWav, "short") != 0 || SoundEffects::Open(longWav, "long") != 0) return (3);
+    {
+        SCOPED_TRACE("whole");
+        const size_t start = OutputSize();
+        SoundEffects::Restart("short");
+        // Room for it at the slowest it may play, and silence after.
+        const size_t end = start + OutputBytes(2 * kShortEffectSeconds);
+        EXPECT_TRUE(WaitForOutput(end));
+        ExpectTone(HearOutput(start, end), format, kShortEffectSeconds / speed, speed);
+    }
+    {
+        SCOPED_TRACE("stopped");
+        SoundEffects::Restart("long");
+        const size_t start = OutputSize() + 2 * BUFFER_BYTES;
+        EXPECT_TRUE(WaitForOutput(start + OutputBytes(0.5)));
+        ExpectTone(HearOutput(start, start + OutputBytes(0.5)), format, std::nullopt, speed);
+        SoundEffects::Stop("long");
+        ExpectSilenceAfter(OutputSize());
+    }
     SendSoundCommand("close all");
     return failures.Status();
 }
 
-// The effects keep each side's tone, on both speakers, and stop at once.
-// Their pitch is the mixer's own conversion (SDL_mixer's Mix_LoadWAV),
-// which SDL 1.2 makes only between rates a power of two apart: the two
-// sides' tones keep their interval at any rate.
-TEST_P(EffectFormat, SoundsOnBothSpeakersAndStops) {
+// The effects sound on both speakers, each side at its pitch, as long as
+// their files at the speed they play (EffectSpeed), and stop at once.
+TEST_P(EffectFormat, SoundsWholeOnBothSpeakersAndStops) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const SoundFormat& format = GetParam();
-    const std::string wav = dir / "tone.wav";
-    ASSERT_TRUE(WriteToneWav(wav, format, 3.0));
+    const std::string shortWav = dir / "short.wav";
+    const std::string longWav = dir / "long.wav";
+    ASSERT_TRUE(WriteToneWav(shortWav, format, kShortEffectSeconds));
+    ASSERT_TRUE(WriteToneWav(longWav, format, 3.0));
     HeapChecksForChildren checks;
-    EXPECT_EXIT(std::exit(SoundEveryWay(wav, format)), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::exit(SoundEveryWay(shortWav, longWav, format)), ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(CommonFormats, EffectFormat, ::testing::ValuesIn(COMMON_FORMATS), FormatName);
