@@ -211,8 +211,10 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
     }
 }
 
-// Floors of the first stretch (MURLO_SEAM_FLOORSEED): one that places all
-// six enemies it asks for, one that places only two.
+// Seconds to make the seam's floors from (MURLO_SEAM_FLOORSEED): the first
+// floor made from one places all six enemies it asks for, from the other only
+// two (a first floor of the clock's second places two or fewer about once in
+// 140).
 constexpr const char* kFloorOfSix = "0";
 constexpr const char* kFloorOfTwo = "127";
 
