@@ -329,11 +329,13 @@ TEST_F(ProgramTest, ANewGameLeftWithEscapeIsSavedOnTheTitle) {
     ASSERT_TRUE(WaitUntil([&] { return Inode(SavePath()) != before; }, 20s));
 
     ASSERT_TRUE(StartNewGame());
-    // Floor 1 with no kills; the enemies placed on it are the run's total.
+    // Floor 1 with no kills; the enemies placed on it are the run's total:
+    // it asks for six, and a floor of the clock's second may place fewer,
+    // none at all on some.
     auto freshRun = [&] {
         const std::string save = murlo_test::ReadFile(SavePath());
         if (save.size() != 16) return false;
-        for (int total = 1; total <= 6; total++) {
+        for (int total = 0; total <= 6; total++) {
             if (save == Record(1, total, 0, 1, 0xAA, 0xBB, 0xCC)) return true;
         }
         return false;

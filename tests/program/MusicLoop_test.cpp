@@ -76,6 +76,9 @@ TEST_P(MusicLoop, TheTrackStartsAgainAfterLessThanATenthOfASecondOfSilence) {
         ASSERT_TRUE(run.Click(100, 550));
         ASSERT_NE(run.WaitLog(std::string("mp3 vbmp3_open ") + c.track + " = 1", 20s, 0, &from), "");
         ASSERT_TRUE(run.Command("guard"));
+        // No enemy of the floor is left to sound across the seam: a shot or
+        // a cry there would fill the silence that is measured.
+        ASSERT_TRUE(run.Command("killall"));
     }
     // Most of the track skipped: its last second, then the seam. Only what
     // is heard from there on counts (a scene change is silent for a moment).

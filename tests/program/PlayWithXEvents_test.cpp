@@ -8,6 +8,7 @@
 // watched for and killed the player before the shot.
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,8 +41,10 @@ protected:
         size_t from = run_.LogLines().size();
         ASSERT_TRUE(run_.Command("killall"));
         const std::string killed = run_.WaitLog("killall ", 5s, from);
-        ASSERT_NE(killed, "");
-        ASSERT_NE(killed, "killall 0") << "the first floor has enemies";
+        ASSERT_EQ(std::sscanf(killed.c_str(), "%*d killall %d", &killed_), 1) << killed;
+        ASSERT_GT(killed_, 0) << "the first floor has enemies";
+        placed_ = seam_test::PlacedOf(run_.WaitLog(" placed ", 5s));
+        ASSERT_EQ(killed_, placed_) << "every enemy the floor placed dies";
         ASSERT_TRUE(WaitFor([](const Picture& s) { return scene_test::ShowsFullLifeBar(s); }))
             << "the play scene shows its life bar";
     }
@@ -91,6 +94,7 @@ protected:
 
     SeamRun run_;
     std::string window_;
+    int killed_ = 0, placed_ = -1;
 };
 
 TEST_F(PlayWithXEvents, ANewGameShowsTheDisplayAndWalkingTurningAndShootingChangeTheScreen) {
@@ -98,6 +102,7 @@ TEST_F(PlayWithXEvents, ANewGameShowsTheDisplayAndWalkingTurningAndShootingChang
     ASSERT_FALSE(icon.empty());
     Picture start = Grab();
     ASSERT_TRUE(scene_test::ShowsFullLifeBar(start));
+    EXPECT_TRUE(scene_test::ShowsFullMagazine(start));
     // B1F fades in the bottom right: something lit there, nothing once it has gone.
     int lit = 0;
     for (int y = 540; y < 600; y++) {
@@ -139,19 +144,17 @@ TEST_F(PlayWithXEvents, ANewGameShowsTheDisplayAndWalkingTurningAndShootingChang
     EXPECT_TRUE(WaitFor([&](const Picture& shot) {
         return Changed(turned, shot, slot + 2, 2, slot + icon.width - 2, icon.height - 2) > 20;
     })) << "the magazine shows one round fewer";
+    EXPECT_FALSE(scene_test::ShowsFullMagazine(Grab())) << "seven rounds are no full magazine";
 
     // Back on the title the run is saved: floor 1, with the enemies the first
-    // floor placed (the save written at start-up holds none).
+    // floor placed, all killed (the save written at start-up holds none).
     Xdotool({"key", "Escape"});
     std::string save;
     murlo_test::WaitUntil([&] {
         save = murlo_test::ReadFile(run_.SavePath());
-        return save.size() == 16 && save[4] != 0;
+        return save.size() == 16 && save != seam_test::SaveRecord(1, 0, 0, false);
     }, 10s);
-    ASSERT_EQ(save.size(), 16u);
-    EXPECT_EQ(save[0], 1) << "floor 1 is saved";
-    EXPECT_EQ(save[1] | save[2] | save[3], 0);
-    EXPECT_GT(save[4], 0) << "with the first floor's enemies";
+    EXPECT_EQ(seam_test::HexOf(save), seam_test::SaveHex(1, placed_, killed_, false));
     EXPECT_TRUE(WaitFor([](const Picture& s) { return !scene_test::ShowsFullLifeBar(s); })) << "back on the title";
     Xdotool({"key", "Escape"});
     EXPECT_EQ(run_.Wait(20s), 0);

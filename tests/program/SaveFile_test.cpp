@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -210,39 +211,57 @@ TEST(SaveFile, EachKindOfSaveIsKeptOrWrittenWhereItBelongs) {
     }
 }
 
+// Seconds to make the seam's floors from (MURLO_SEAM_FLOORSEED): the first
+// floor made from one places all six enemies it asks for, from the other only
+// two (a first floor of the clock's second places two or fewer about once in
+// 140).
+constexpr const char* kFloorOfSix = "0";
+constexpr const char* kFloorOfTwo = "127";
+
 // Saves the game itself never writes but a player may still hold: a boss
 // floor continues from the floor before it, the way the game saves one, and
-// the largest totals go on without wrapping round.
+// the largest totals go on without wrapping round. The run's total grows by
+// the enemies its floor placed, which the seam reports; a floor may place
+// fewer than it asks for, so each case plays a floor of its own.
 TEST(SaveFile, BossFloorsAndHugeTotalsContinueTheRun) {
     const struct {
         const char* name;
-        std::string save;
+        const char* floorSeed;
+        int floor, total, kills;
         std::string play;  // the play scene's start, as logged
-        std::string back;  // the record saved on the way back to the title, "" to skip
+        bool back;         // the record saved on the way back to the title is checked
+        bool pastLargest;  // the floor's enemies carry the total past the largest int
     } cases[] = {
-        {"floor 10", SaveRecord(10, 100, 90, false), "play init 0 floor 9 total 100 kills 90", ""},
-        {"floor 20", SaveRecord(20, 100, 90, false), "play init 0 floor 19 total 100 kills 90", ""},
-        {"floor 30", SaveRecord(30, 100, 90, true), "play init 0 floor 29 total 100 kills 90", ""},
-        {"a total 3 short of the largest int", SaveRecord(5, INT_MAX - 3, 10, false),
-         "play init 0 floor 5 total 2147483644 kills 10", SaveHex(5, INT_MAX, 10, false)},
-        {"the largest totals", SaveRecord(5, INT_MAX, INT_MAX, false),
-         "play init 0 floor 5 total 2147483647 kills 2147483647", SaveHex(5, INT_MAX, INT_MAX, false)},
+        {"floor 10", kFloorOfSix, 10, 100, 90, "play init 0 floor 9 total 100 kills 90", false, false},
+        {"floor 20", kFloorOfSix, 20, 100, 90, "play init 0 floor 19 total 100 kills 90", false, false},
+        {"floor 30", kFloorOfSix, 30, 100, 90, "play init 0 floor 29 total 100 kills 90", false, false},
+        {"a total 3 short of the largest int", kFloorOfSix, 5, INT_MAX - 3, 10,
+         "play init 0 floor 5 total 2147483644 kills 10", true, true},
+        {"a total 3 short of the largest int, on a floor of two enemies", kFloorOfTwo, 5, INT_MAX - 3, 10,
+         "play init 0 floor 5 total 2147483644 kills 10", true, false},
+        {"the largest totals", kFloorOfSix, 5, INT_MAX, INT_MAX,
+         "play init 0 floor 5 total 2147483647 kills 2147483647", true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SeamRun run;
-        ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), c.save));
-        ASSERT_TRUE(run.Start());
+        ASSERT_TRUE(murlo_test::WriteFile(run.SavePath(), SaveRecord(c.floor, c.total, c.kills, c.floor == 30)));
+        ASSERT_TRUE(run.Start({{"MURLO_SEAM_FLOORSEED", c.floorSeed}}));
         ASSERT_NE(run.WaitLog("title init 0", 30s), "") << run.Stdout();
         ASSERT_NE(run.Mark(), "");
         ASSERT_TRUE(run.Click(600, 550));
         size_t at = 0;
         ASSERT_NE(run.WaitLog(c.play, 20s, 0, &at), "") << testing::PrintToString(run.LogLines());
+        const int placed = seam_test::PlacedOf(run.WaitLog(" placed ", 20s, at));
+        ASSERT_GE(placed, 0) << testing::PrintToString(run.LogLines());
+        ASSERT_EQ(static_cast<long long>(c.total) + placed > INT_MAX, c.pastLargest)
+            << "the floor placed " << placed;
         ASSERT_NE(run.Mark(), "");
-        if (!c.back.empty()) {
+        if (c.back) {
             ASSERT_TRUE(run.Key("Escape"));
             ASSERT_NE(run.WaitLog("title init 0", 20s, at), "");
-            EXPECT_EQ(LastSave(run), c.back);
+            const long long grown = std::min<long long>(INT_MAX, static_cast<long long>(c.total) + placed);
+            EXPECT_EQ(LastSave(run), SaveHex(c.floor, static_cast<int>(grown), c.kills, false));
             ASSERT_NE(run.Mark(), "");
         }
         ASSERT_TRUE(run.Close());

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <list>
 #include <sstream>
 #include <thread>
 
@@ -195,7 +196,7 @@ int SeamPlay::Action(int current) {
     if (play_.GetFloor() != lastFloor_) {
         if (lastFloor_ != 0) floorChangeMicros_ = std::max(floorChangeMicros_, micros);
         lastFloor_ = play_.GetFloor();
-        Log::Line("floor " + std::to_string(lastFloor_));
+        Log::Line("floor " + std::to_string(lastFloor_) + " placed " + std::to_string(PlacedEnemies()));
     }
     if (endRun_ && next == current) {
         endRun_ = false;
@@ -204,6 +205,14 @@ int SeamPlay::Action(int current) {
     }
     if (next != current) Log::Line("play action " + std::to_string(next));
     return next;
+}
+
+int SeamPlay::PlacedEnemies() {
+    // Dead enemies stay listed until the floor is left. A boss floor lists
+    // its boss first, and none of its enemies count.
+    const std::list<EnemyData*>& all = EnemyProbe::Enemies(GameMainProbe::Enemies(play_));
+    if (all.empty() || all.front()->bossState != boss_state::NONE) return 0;
+    return static_cast<int>(all.size());
 }
 
 void SeamPlay::getKillData(int* total, int* kills) {

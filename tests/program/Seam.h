@@ -5,7 +5,11 @@
 //   MURLO_SEAM_LOG      a file the program appends one line to for each thing
 //                       it did: "<turn> <what>", e.g. "1 title init 0",
 //                       "1 title frame" (the first after each start),
-//                       "57 title action 2", "58 play init 0", "58 floor 1",
+//                       "57 title action 2", "58 play init 0",
+//                       "58 floor 1 placed 6" (on the first turn of each floor:
+//                       the enemies it placed that count towards the run's
+//                       total; a floor tries each one it asks for at 50 random
+//                       cells and may place fewer, and a boss floor's count none),
 //                       "3 save 0100000000000000...", "60 se open ... = 0",
 //                       "60 mp3 vbmp3_open sounds/MOT_1.mp3", "61 mark m1 scene 2".
 //   MURLO_SEAM_CONTROL  a file the test appends command lines to; the program
@@ -66,7 +70,8 @@
 //                       work of whole turns (the buffer swap included).
 //   MURLO_SEAM_FLOORSEED  when set, every floor is made from this number in
 //                       place of the clock's seconds: the same floors in every
-//                       run, so that benchmark runs compare like with like.
+//                       run, so that benchmark runs compare like with like,
+//                       and a test knows what the floor it plays holds.
 //   MURLO_SEAM_VBMP3    the MP3 player library to bind (the recording one,
 //                       whose journal then lands in the log as "mp3" lines);
 //                       by default the game's own beside the real programs,
@@ -141,6 +146,9 @@ public:
     std::string Describe();
 
 private:
+    // The enemies the floor being played placed that count towards the
+    // run's total, dead ones included.
+    int PlacedEnemies();
     // Floor control and the random input of one soak turn.
     void SoakControl();
     PlayInput SoakInput();

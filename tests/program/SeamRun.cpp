@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -37,6 +38,11 @@ std::string HexOf(const std::string& bytes) {
 
 std::string SaveHex(int floor, int total, int kills, bool spUnlocked) {
     return HexOf(SaveRecord(floor, total, kills, spUnlocked));
+}
+
+int PlacedOf(const std::string& floorLine) {
+    int turn = 0, floor = 0, placed = -1;
+    return std::sscanf(floorLine.c_str(), "%d floor %d placed %d", &turn, &floor, &placed) == 3 ? placed : -1;
 }
 
 namespace {

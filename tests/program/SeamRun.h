@@ -19,6 +19,9 @@ std::string SaveRecord(int floor, int total, int kills, bool spUnlocked);
 std::string SaveHex(int floor, int total, int kills, bool spUnlocked);
 // Any bytes in that form (a save file as it lies on the disk).
 std::string HexOf(const std::string& bytes);
+// The enemies placed by the floor of a log line "<turn> floor N placed K";
+// -1 for any other line.
+int PlacedOf(const std::string& floorLine);
 
 class SeamRun {
 public:

@@ -8,6 +8,7 @@
 // real X events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "SeamRun.h"
@@ -23,8 +24,18 @@ using seam_test::SeamRun;
 
 const std::string kImg = std::string(MURLO_GAME_DIR) + "/img/";
 
+// Every floor made from the same second (MURLO_SEAM_FLOORSEED): the same
+// floors in every run, the first of them with enemies on it.
 std::map<std::string, std::string> RecordingPlayer() {
-    return {{"MURLO_SEAM_VBMP3", std::string(MURLO_TEST_LIB_DIR) + "/libvbmp3_recording.so"}};
+    return {{"MURLO_SEAM_VBMP3", std::string(MURLO_TEST_LIB_DIR) + "/libvbmp3_recording.so"},
+            {"MURLO_SEAM_FLOORSEED", "0"}};
+}
+
+// The enemies every floor of the log placed, as the seam reports them.
+long long PlacedOnEveryFloor(const SeamRun& run) {
+    long long placed = 0;
+    for (const std::string& line : run.LogLines()) placed += std::max(0, seam_test::PlacedOf(line));
+    return placed;
 }
 
 // The share of an image's opaque pixels (every `step`) that the screen shows
@@ -146,8 +157,10 @@ TEST(WholeRun, TitleToEndingAndBackThenAContinuedRunInTheSpecialMode) {
     ASSERT_NE(ending, "") << run.Stdout();
     int total = 0, kills = 0;
     ASSERT_EQ(std::sscanf(ending.c_str(), "%*d ending init 0 total %d kills %d", &total, &kills), 2) << ending;
-    EXPECT_GT(total, 0);
-    ASSERT_GE(static_cast<long long>(kills) * 100 / total, 90) << "the seam killed every enemy of the normal floors";
+    // The seam killed every enemy of the normal floors: all that they placed.
+    ASSERT_GT(PlacedOnEveryFloor(run), 0) << "the run meets enemies";
+    EXPECT_EQ(total, PlacedOnEveryFloor(run));
+    ASSERT_EQ(kills, total) << "the seam killed every enemy of the normal floors";
     EXPECT_NE(run.WaitLog("mp3 vbmp3_open sounds/quiet_snow_field.mp3", 10s, at), "");
     EXPECT_GT(Shows(ScreenWhen(run, [&](const Picture& s) { return Shows(s, staff1, 0, 0, 29, 40) > 0.8; }), staff1,
                     0, 0, 29, 40),
@@ -186,14 +199,16 @@ TEST(WholeRun, TitleToEndingAndBackThenAContinuedRunInTheSpecialMode) {
     ASSERT_NE(again.WaitLog("title action 2 continue sp", 20s), "");
     ASSERT_NE(again.WaitLog("play init 0 floor 12 sp total 100 kills 95", 20s, 0, &from), "");
     EXPECT_NE(again.WaitLog("mp3 vbmp3_open sounds/MOT_3.mp3", 10s, from), "");
+    const int placed = seam_test::PlacedOf(again.WaitLog(" placed ", 10s, from));
+    ASSERT_GE(placed, 0);
     ASSERT_NE(again.Mark(), "");
     ASSERT_TRUE(again.Key("Escape"));
     ASSERT_NE(again.WaitLog("play action 1", 20s, from, &at), "");
     std::string saved = again.WaitLog("save ", 10s, at);
     ASSERT_NE(saved, "");
-    // Floor 12 again, the special mode kept, the totals grown by the floor built.
-    EXPECT_EQ(saved.substr(saved.find("save ") + 5, 8), "0c000000") << saved;
-    EXPECT_EQ(saved.substr(saved.find("save ") + 5 + 24, 2), "01") << saved;
+    // Floor 12 again, the special mode kept, the total grown by the enemies
+    // of the floor built.
+    EXPECT_EQ(saved.substr(saved.find("save ") + 5), SaveHex(12, 100 + placed, 95, true)) << saved;
     ASSERT_NE(again.WaitLog("title init 0", 10s, at), "");
     ASSERT_NE(again.Mark(), "");
     ASSERT_TRUE(again.Close());

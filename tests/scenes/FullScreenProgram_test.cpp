@@ -74,9 +74,12 @@ protected:
         return Shows(shot, title_, 0, 0, points) > 0.95;
     }
 
-    bool ShowsLifeBar(const Picture& shot) const {
+    // Play's magazine where the game lies on the screen: it shows on every
+    // floor the clock's second makes (an enemy that hits shortens the life
+    // bar, perhaps before any picture is taken).
+    bool ShowsPlay(const Picture& shot) const {
         return shot.width == GetParam().width && shot.height == GetParam().height &&
-               scene_test::ShowsFullLifeBar(shot, Left(), Top());
+               scene_test::ShowsFullMagazine(shot, Left(), Top());
     }
 
     // Takes screenshots until `done` holds for one; the last one is returned.
@@ -122,8 +125,8 @@ TEST_P(FullScreenProgram, ShowsTheWholeTitleCentredAndAClickOnNewGameStartsPlay)
     // A click in the middle of NEW GAME as the screen shows it.
     const int x = Left() + 50 + newGame_.width / 2, y = Top() + 500 + newGame_.height / 2;
     Xdotool({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
-    EXPECT_TRUE(ShowsLifeBar(WaitForScreen([&](const Picture& s) { return ShowsLifeBar(s); })))
-        << "the play scene shows its life bar";
+    EXPECT_TRUE(ShowsPlay(WaitForScreen([&](const Picture& s) { return ShowsPlay(s); })))
+        << "the play scene shows its magazine";
 
     Xdotool({"key", "Escape"});
     EXPECT_TRUE(ShowsTitle(WaitForScreen([&](const Picture& s) { return ShowsTitle(s); }))) << "back on the title";

@@ -10,7 +10,6 @@
 // from it: each thing a kept view or the kept display is keyed on changes
 // alone in some case below.
 #include <cmath>
-#include <list>
 #include <string>
 #include <vector>
 
@@ -259,9 +258,7 @@ TEST_F(LayerFrames, KeptViewsWhilePausedAndOnTheStairs) {
     PlayState& s = GameMainProbe::State(g);
     ASSERT_EQ(Turn(g), SCENE_PLAY);
     heldLife_ = s.life;
-    std::list<EnemyData*>& all = EnemyProbe::Enemies(GameMainProbe::Enemies(g));
-    ASSERT_FALSE(all.empty());
-    for (EnemyData* e : all) e->inactive = true;
+    for (EnemyData* e : EnemyProbe::Enemies(GameMainProbe::Enemies(g))) e->inactive = true;
     ASSERT_TRUE(EnemyProbe::Bullets(GameMainProbe::Enemies(g)).empty());
     ASSERT_TRUE(GameMainProbe::Shots(g).empty());
     // Each fast frame below must come from a kept view (one more put back),
@@ -307,10 +304,10 @@ TEST_F(LayerFrames, KeptViewsWhilePausedAndOnTheStairs) {
         GameMainProbe::Floor(g).VisibleCells(&after);
         EXPECT_EQ(cells != after, c.cells) << c.what;
     }
-    // An enemy a step in front of the eye: frozen with the world, its view
-    // is kept too; posed otherwise, it is drawn afresh.
-    EnemyData* shown = all.front();
-    shown->inactive = false;
+    // An enemy a step in front of the eye (the test's own: a floor may place
+    // none): frozen with the world, its view is kept too; posed otherwise,
+    // it is drawn afresh.
+    EnemyData* shown = GameMainProbe::AddEnemy(g, 0, s.pos[0], s.pos[2]);
     shown->pos[0] = s.pos[0] + 1.0f * std::sin(s.yaw * 3.14159265f / 180.0f);
     shown->pos[1] = s.pos[1];
     shown->pos[2] = s.pos[2] - 1.5f * std::cos(s.yaw * 3.14159265f / 180.0f);
@@ -430,14 +427,12 @@ TEST_F(LayerFrames, AnItemInSightTurnsUnderEveryPaintAsWhenDrawn) {
     ASSERT_EQ(Turn(g), SCENE_PLAY);
     heldLife_ = s.life;
     Turns(g, 40);  // the body has come down onto the floor
-    std::list<EnemyData*>& all = EnemyProbe::Enemies(GameMainProbe::Enemies(g));
-    ASSERT_FALSE(all.empty());
-    for (EnemyData* e : all) e->inactive = true;
+    for (EnemyData* e : EnemyProbe::Enemies(GameMainProbe::Enemies(g))) e->inactive = true;
     // Paused, nothing else moves: a meat a step and a half in front of the
-    // eye, its body out of sight under the floor.
+    // eye, dropped by an enemy of the test's own (a floor may place none),
+    // its body out of sight under the floor.
     s.paused = true;
-    EnemyData* dropper = all.front();
-    dropper->inactive = false;
+    EnemyData* dropper = GameMainProbe::AddEnemy(g, 0, s.pos[0], s.pos[2]);
     dropper->pos[0] = s.pos[0] + 1.5f * std::sin(s.yaw * 3.14159265f / 180.0f);
     dropper->pos[1] = -6.0f;
     dropper->pos[2] = s.pos[2] - 1.5f * std::cos(s.yaw * 3.14159265f / 180.0f);

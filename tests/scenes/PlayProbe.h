@@ -35,6 +35,14 @@ struct GameMainProbe {
     // How many turns' views were put back from kept ones.
     static unsigned ViewsPutBack(GameMain& g) { return g.viewsPutBack; }
 
+    // An enemy of kind `type` added to the scene's set at (x, z), beside
+    // whatever the floor placed (a floor may place none): the set moves and
+    // draws it as one of its own.
+    static EnemyData* AddEnemy(GameMain& g, int type, float x, float z) {
+        g.enemy->Add(x, z, 0.0f, type);
+        return EnemyProbe::Enemies(*g.enemy).back();
+    }
+
     // The body at the centre of the floor's stair cell; false without one.
     static bool PlaceOnStairs(GameMain& g) {
         int rows = 0, cols = 0;

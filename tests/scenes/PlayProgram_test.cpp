@@ -35,8 +35,10 @@ protected:
         // Wait for the title, then click the new-game half of the band.
         ASSERT_TRUE(WaitFor([](const Picture& s) { return !scene_test::IsBlackAt(s, 400, 150); }));
         Xdotool({"mousemove", "--window", window_, "200", "550", "click", "1"});
-        ASSERT_TRUE(WaitFor([](const Picture& s) { return scene_test::ShowsFullLifeBar(s); }))
-            << "the play scene shows its life bar";
+        // On a floor of the clock's second an enemy may hit before any
+        // picture is taken: the magazine, not the life bar, shows play.
+        ASSERT_TRUE(WaitFor([](const Picture& s) { return scene_test::ShowsFullMagazine(s); }))
+            << "the play scene shows its magazine";
     }
 
     void Xdotool(const std::vector<std::string>& args) { ASSERT_TRUE(scene_test::RunXdotool(args)); }

@@ -4,7 +4,6 @@
 // lines and captions, and the final flash that leads to the ending.
 #include <algorithm>
 #include <cmath>
-#include <list>
 #include <string>
 #include <vector>
 
@@ -195,7 +194,8 @@ TEST_F(PlayWindow, InitBuildsTheFirstFloorWithItsSoundsAndMusicAndFinalizeReleas
     EXPECT_EQ(s.life, 290);
     EXPECT_EQ(s.ammo, 8);
     EXPECT_EQ(s.stock, 0);
-    EXPECT_GT(s.total, 3) << "the first floor's enemies are counted";
+    EXPECT_EQ(s.total, 3 + static_cast<int>(EnemyProbe::Enemies(GameMainProbe::Enemies(g)).size()))
+        << "the enemies the first floor placed are counted";
     EXPECT_EQ(s.kills, 2);
     const std::vector<std::string> music = {"vbmp3_init", "vbmp3_setVbmp3Option 30 5 5 0",
                                             "vbmp3_setSoftVolume 100 100",
@@ -244,11 +244,10 @@ TEST_F(PlayWindow, AnEnemyInViewIsDrawn) {
     ASSERT_EQ(g.Init(800, 600, 1, false, 0, 0), 0);
     PlayState& s = GameMainProbe::State(g);
     ASSERT_EQ(Turn(g), SCENE_PLAY);
-    std::list<EnemyData*>& all = EnemyProbe::Enemies(GameMainProbe::Enemies(g));
-    ASSERT_FALSE(all.empty());
-    EnemyData* enemy = all.front();
-    // Every other enemy far out of the way; this one 2.5 ahead (yaw 0 looks to -z).
-    for (EnemyData* e : all) e->inactive = e != enemy;
+    // The floor's own enemies out of the way; one of the first floors' kind
+    // of the test's own in the view (yaw 0 looks to -z).
+    for (EnemyData* e : EnemyProbe::Enemies(GameMainProbe::Enemies(g))) e->inactive = true;
+    EnemyData* enemy = GameMainProbe::AddEnemy(g, 0, s.pos[0], s.pos[2]);
     s.pitch = 0;
     auto shotWith = [&](float ahead) {
         enemy->pos[0] = s.pos[0];

@@ -199,6 +199,36 @@ bool ShowsFullLifeBar(const Picture& shot, int left, int top) {
     return true;
 }
 
+bool ShowsFullMagazine(const Picture& shot, int left, int top) {
+    static const Picture round = LoadPicture(std::string(MURLO_GAME_DIR) + "/img/bullet.png");
+    if (round.empty() || shot.width < left + 800 || shot.height < top + 600) return false;
+    // Slot i lies i + 1 icon widths from the display's right edge; the layer
+    // reaches the window a few pixels off that (up to 5 to the left and 1
+    // down at the right edge), so each slot is looked for near it, inside
+    // the game's 800 x 600.
+    auto shownAt = [&](int x0, int y0) {
+        int tried = 0, shown = 0;
+        for (int y = 1; y + 1 < round.height; y += 2) {
+            for (int x = 1; x + 1 < round.width; x += 2) {
+                if (round.at(x, y).a < 255) continue;
+                ++tried;
+                if (ShowsNear(shot, x0 + x, y0 + y, round, x, y, 12)) ++shown;
+            }
+        }
+        return tried > 0 && shown * 10 >= tried * 9;
+    };
+    for (int slot = 0; slot < 8; slot++) {
+        bool found = false;
+        for (int dy = -1; dy <= 2 && !found; dy++) {
+            for (int dx = -8; dx <= 0 && !found; dx++) {
+                found = shownAt(left + 800 - (slot + 1) * round.width + dx, top + dy);
+            }
+        }
+        if (!found) return false;
+    }
+    return true;
+}
+
 bool IsBlackAt(const Picture& shot, int x, int y) {
     const Rgba& p = shot.at(x, y);
     return p.r + p.g + p.b == 0;

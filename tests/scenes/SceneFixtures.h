@@ -57,6 +57,12 @@ bool ShowsNear(const Picture& shot, int x, int y, const Picture& expected, int e
 // Full life on the head-up display of the 800 x 600 game placed at (left,
 // top) of `shot`: the bar is green (0, 192, 0) under the gauge's window.
 bool ShowsFullLifeBar(const Picture& shot, int left = 0, int top = 0);
+
+// A full magazine of eight normal rounds at the top right of the head-up
+// display, as play starts: unlike the life bar, which any enemy that hits
+// shortens, only the player's own shots change it, so it shows on every
+// floor until the first shot.
+bool ShowsFullMagazine(const Picture& shot, int left = 0, int top = 0);
 // Whether the pixel at (x, y) of `shot` is black.
 bool IsBlackAt(const Picture& shot, int x, int y);
 // Grabs the X window `windowId` until a picture of the whole 800 x 600 game
