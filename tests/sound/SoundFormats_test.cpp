@@ -110,10 +110,14 @@ private:
         // glibc's checks keep a byte there that they look for at the free,
         // so the overrun changes whatever the byte holds: a fixed value is
         // that byte now and then. Volatile, or the compiler drops a store
-        // that a free follows.
+        // that a free follows. The block's size is hidden from the compiler
+        // too: GCC 14's UBSan (object-size) knows what malloc was asked for,
+        // and would end the process with its own report before the
+        // sanitizer's allocator or glibc's checks are asked.
         static volatile size_t size = 20;
         volatile char* block = static_cast<volatile char*>(std::malloc(size));
         if (block == nullptr) _exit(4);
+        asm volatile("" : "+r"(block));
         block[size] = static_cast<char>(~block[size]);
         std::free(const_cast<char*>(block));
         _exit(0);
