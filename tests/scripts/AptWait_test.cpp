@@ -4,12 +4,14 @@
 // the locks itself, as apt and dpkg do (a write lock by fcntl on the whole
 // file), in an apt tree of its own (APT_CONFIG), so the machine's own package
 // manager is never held up.
+#include <cctype>
 #include <chrono>
 #include <fcntl.h>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
