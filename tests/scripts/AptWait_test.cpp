@@ -98,9 +98,28 @@ struct LockCase {
 
 void PrintTo(const LockCase& c, std::ostream* os) { *os << c.lock; }
 
-class AptWaitLock : public ::testing::TestWithParam<LockCase> {
+// apt-get takes the locks only as root, and for anyone else apt-wait goes
+// through sudo, which would drop the test's APT_CONFIG and run the machine's
+// own package manager: these cases run as root and skip for anyone else.
+class AsRoot {
 protected:
-    void SetUp() override { ASSERT_EQ(::geteuid(), 0u) << "apt-get takes its locks only as root"; }
+    static bool Root() { return ::geteuid() == 0; }
+    static constexpr const char* kWhy = "needs root: apt-get takes its locks only as root, and apt-wait run by "
+                                        "anyone else goes through sudo to the machine's own package manager";
+};
+
+class AptWaitLock : public ::testing::TestWithParam<LockCase>, protected AsRoot {
+protected:
+    void SetUp() override {
+        if (!Root()) GTEST_SKIP() << kWhy;
+    }
+};
+
+class AptWait : public ::testing::Test, protected AsRoot {
+protected:
+    void SetUp() override {
+        if (!Root()) GTEST_SKIP() << kWhy;
+    }
 };
 
 TEST_P(AptWaitLock, WaitsWhileAnotherProcessHoldsItSaysSoOnceThenRuns) {
@@ -139,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(AptWait, GivesUpAfterItsBoundWithALineThatNamesTheLockAndItsHolder) {
-    ASSERT_EQ(::geteuid(), 0u) << "apt-get takes its locks only as root";
+TEST_F(AptWait, GivesUpAfterItsBoundWithALineThatNamesTheLockAndItsHolder) {
     AptTree tree;
     HeldLock held(tree / "lists/lock");
     ASSERT_TRUE(held.held());
@@ -154,8 +172,7 @@ TEST(AptWait, GivesUpAfterItsBoundWithALineThatNamesTheLockAndItsHolder) {
         << err;
 }
 
-TEST(AptWait, AFailureOtherThanALockIsReportedAtOnce) {
-    ASSERT_EQ(::geteuid(), 0u) << "apt-get takes its locks only as root";
+TEST_F(AptWait, AFailureOtherThanALockIsReportedAtOnce) {
     AptTree tree;
     std::string out, err;
     const int code =
