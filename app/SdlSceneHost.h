@@ -25,6 +25,10 @@ public:
     void ReportErrors() override;
     void PaceTurn() override;
 
+protected:
+    // When the current turn is due to end, by SDL's millisecond ticks.
+    uint32_t TurnDeadline() const { return deadline_; }
+
 private:
     uint32_t deadline_;  // when the current turn is due to end
     bool keepSave_ = false;

@@ -9,12 +9,14 @@
 #include <list>
 #include <sstream>
 #include <thread>
+#include <time.h>
 
 #include "actors/Enemy.h"
 #include "actors/EnemyProbe.h"
 #include "platform/PointerGrab.h"
 #include "platform/SoundCommand.h"
 #include "scenes/PlayProbe.h"
+#include "shell/FramePacing.h"
 #include "shell/SceneIds.h"
 #include "shell/VBMP3Wrap.h"
 
@@ -54,6 +56,13 @@ size_t g_mp3Seen = 0;
 std::string g_hold;  // the scene whose next start lasts until a quit request
 
 std::vector<long> g_titleMicros;  // the work of each title turn, swap included
+
+// The processor time this thread has had.
+long ThreadCpuNs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1000000000L + now.tv_nsec;
+}
 
 long MicrosSince(std::chrono::steady_clock::time_point started) {
     return static_cast<long>(
@@ -390,15 +399,78 @@ Host::Host(bool vsync, SeamPlay& play, const char* controlPath)
     if (vsync && rate > 0) refresh_ = std::chrono::nanoseconds(1000000000L / rate);
     const char* unpaced = std::getenv("MURLO_SEAM_UNPACED");
     unpaced_ = unpaced != nullptr && unpaced[0] != '\0';
+    if (const char* server = std::getenv("MURLO_SEAM_XSERVER")) {
+        serverWait_ = std::make_unique<murlo_test::RunWaitFile>(std::string("/proc/") + server + "/schedstat");
+    }
+    if (const char* slow = std::getenv("MURLO_SEAM_SLOWTURN")) slowTurnNs_ = std::atol(slow) * 1000000L;
+    cpuAtTurnStart_ = ThreadCpuNs();
+    ticksAtEpoch_ = SDL_GetTicks();
+    lastEnd_ = unkeptEnd_ = epoch_;
+    unkeptDeadline_ = TurnDeadline();
+    waitKnown_ = ReadWaits(&gameWaited_, &serverWaited_);
+}
+
+bool Host::ReadWaits(uint64_t* game, uint64_t* server) {
+    *server = 0;
+    return gameWait_.Read(game) && (!serverWait_ || serverWait_->Read(server));
+}
+
+std::chrono::steady_clock::time_point Host::NextRefresh(std::chrono::steady_clock::time_point at) const {
+    const std::chrono::nanoseconds since = at - epoch_;
+    return epoch_ + (since / refresh_ + 1) * refresh_;
+}
+
+uint32_t Host::TicksAt(std::chrono::steady_clock::time_point at) const {
+    return ticksAtEpoch_ + static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(at - epoch_).count());
 }
 
 void Host::PaceTurn() {
+    while (ThreadCpuNs() - cpuAtTurnStart_ < slowTurnNs_) {
+    }
+    using std::chrono::nanoseconds;
+    using Clock = std::chrono::steady_clock;
+    // Beside the turns as they run, the seam follows them as they would have
+    // run had the game never been kept from the processor: each turn's work
+    // without the time the game's thread or its X server was ready to run
+    // but kept waiting (the kernel's schedstat), taken through the display's
+    // refresh and the game's own pacing as the real turn is, and every sleep
+    // or stay of the real pacing beyond what it asked for kept. How far the
+    // real turns lag behind those is the time they lost to waiting ("clock").
+    const Clock::time_point ended = Clock::now();
+    uint64_t game = 0, server = 0;
+    waitKnown_ = ReadWaits(&game, &server) && waitKnown_;
+    const nanoseconds workWait((game - std::min(game, gameWaited_)) + (server - std::min(server, serverWaited_)));
+    const nanoseconds work = ended - lastEnd_;
+    const Clock::time_point unkeptEnded = unkeptEnd_ + std::max(nanoseconds(0), work - workWait);
+
+    Clock::time_point swapped = ended, unkeptSwapped = unkeptEnded;
     if (refresh_.count() > 0) {
         // The turn's buffer swap, just done, waits for the display's next refresh.
-        const std::chrono::nanoseconds since = std::chrono::steady_clock::now() - epoch_;
-        std::this_thread::sleep_until(epoch_ + (since / refresh_ + 1) * refresh_);
+        swapped = NextRefresh(ended);
+        unkeptSwapped = NextRefresh(unkeptEnded);
+        std::this_thread::sleep_until(swapped);
     }
-    if (!unpaced_) SdlSceneHost::PaceTurn();
+    nanoseconds asked = swapped - ended, unkeptSleep(0);
+    if (!unpaced_) {
+        asked += std::chrono::milliseconds(PaceAfterTurn(TurnDeadline(), SDL_GetTicks()).sleep);
+        const PaceStep unkept = PaceAfterTurn(unkeptDeadline_, TicksAt(unkeptSwapped));
+        unkeptSleep = std::chrono::milliseconds(unkept.sleep);
+        unkeptDeadline_ = unkept.deadline;
+        SdlSceneHost::PaceTurn();
+    }
+    const Clock::time_point next = Clock::now();
+    uint64_t gameAfter = 0, serverAfter = 0;
+    waitKnown_ = ReadWaits(&gameAfter, &serverAfter) && waitKnown_;
+    // Only the game's thread waits to wake from the pacing's sleep; the X
+    // server's waits meanwhile hold nothing up.
+    const nanoseconds paceWait(gameAfter - std::min(gameAfter, game));
+    const nanoseconds beyond = std::max(nanoseconds(0), (next - ended) - asked - paceWait);
+    unkeptEnd_ = unkeptSwapped + unkeptSleep + beyond;
+    lastEnd_ = next;
+    gameWaited_ = gameAfter;
+    serverWaited_ = serverAfter;
+    cpuAtTurnStart_ = ThreadCpuNs();
+    keptMs_ = std::max(0L, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(next - unkeptEnd_).count()));
 }
 
 void Host::WriteSave(const SaveData& save) {
@@ -443,7 +515,8 @@ void Host::Run(const std::string& command) {
         in >> total >> kills;
         play_.EndRun(total, kills);
     } else if (word == "clock") {
-        Log::Line("clock " + std::to_string(SDL_GetTicks()));
+        Log::Line("clock " + std::to_string(SDL_GetTicks()) + " kept " +
+                  (waitKnown_ ? std::to_string(keptMs_) : std::string("unknown")));
     } else if (word == "state") {
         Log::Line("state " + play_.Describe());
     } else if (word == "titlestats") {

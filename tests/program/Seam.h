@@ -56,8 +56,15 @@
 //                                               quit request is pending (20 s
 //                                               at most): the next turn finds it
 //                         state                 logs "state STATE"
-//                         clock                 logs "clock MS": SDL's millisecond
-//                                               ticks
+//                         clock                 logs "clock MS kept KEPT": SDL's
+//                                               millisecond ticks, and the
+//                                               milliseconds of them by which
+//                                               the turns so far came later
+//                                               because the game's thread, or
+//                                               its X server, was ready to run
+//                                               but kept waiting for a
+//                                               processor (KEPT is "unknown"
+//                                               when the kernel does not say)
 //                       STATE: "paused P lock L flags F filtered 0|1 grab 0|1
 //                       yaw DEGREES" while playing (filtered: keys and the
 //                       mouse are dropped; grab: the pointer is held in the
@@ -65,6 +72,13 @@
 //   MURLO_SEAM_REFRESH  HZ: with "vsync", swap control is granted at HZ: each
 //                       turn's buffer swap waits for the next refresh of a
 //                       display at that rate (Xvfb refuses swap control)
+//   MURLO_SEAM_XSERVER  the X server's process id, whose waits for a processor
+//                       count in KEPT with the game's own (the turn's picture
+//                       goes through it)
+//   MURLO_SEAM_SLOWTURN MS: a game slow on its own, for the tests that must
+//                       tell one from a busy machine: each turn's work takes
+//                       at least MS ms on the processor (the thread's own
+//                       time, however long the machine keeps it waiting)
 //   MURLO_SEAM_UNPACED  when set and not empty, the turns run back to back,
 //                       without the game's pacing, so a benchmark times the
 //                       work of whole turns (the buffer swap included).
@@ -83,6 +97,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +106,7 @@
 #include "scenes/GameMain.h"
 #include "scenes/Title.h"
 #include "app/SdlSceneHost.h"
+#include "support/RunWait.h"
 
 namespace seam {
 
@@ -197,6 +213,11 @@ public:
 
 private:
     void Run(const std::string& command);
+    // The kernel's counts of the game's thread's and the X server's wait to
+    // run so far; false when it did not say.
+    bool ReadWaits(uint64_t* game, uint64_t* server);
+    std::chrono::steady_clock::time_point NextRefresh(std::chrono::steady_clock::time_point at) const;
+    uint32_t TicksAt(std::chrono::steady_clock::time_point at) const;
 
     SeamPlay& play_;
     Control control_;
@@ -204,6 +225,19 @@ private:
     std::chrono::steady_clock::time_point epoch_;  // a refresh of the emulated display
     std::chrono::nanoseconds refresh_{0};          // its period; 0: the swap does not wait
     bool unpaced_ = false;
+    // The kernel's count of this (the game's) thread's wait to run, and the
+    // X server's; opened in the thread that builds the host.
+    murlo_test::RunWaitFile gameWait_{"/proc/thread-self/schedstat"};
+    std::unique_ptr<murlo_test::RunWaitFile> serverWait_;
+    uint64_t gameWaited_ = 0, serverWaited_ = 0;  // at the end of the last turn
+    bool waitKnown_ = true;
+    // The turns as they would have run without those waits (see PaceTurn).
+    uint32_t ticksAtEpoch_ = 0;                  // SDL's ticks at epoch_
+    std::chrono::steady_clock::time_point lastEnd_, unkeptEnd_;  // the last turn's, real and so
+    uint32_t unkeptDeadline_ = 0;
+    long slowTurnNs_ = 0;  // MURLO_SEAM_SLOWTURN
+    long cpuAtTurnStart_ = 0;
+    long keptMs_ = 0;        // see "clock"
 };
 
 // Logs the sound-effect commands and, with the recording player, the MP3

@@ -92,13 +92,15 @@ bool SeamRun::Start(std::map<std::string, std::string> env, const std::vector<st
                     const std::string& cwd) {
     if (murlo_test::EnsureXvfb().empty() || program_.empty()) return false;
     murlo_test::ChildProcess::Options options;
-    options.argv = {program_};
+    options.argv = launcher_;
+    options.argv.push_back(program_);
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.cwd = cwd.empty() ? dir_.path() : cwd;
     options.env = {{"SDL_VIDEODRIVER", "x11"},
                    {"SDL_AUDIODRIVER", "dummy"},
                    {"MURLO_SEAM_LOG", logs_ / "seam.log"},
-                   {"MURLO_SEAM_CONTROL", logs_ / "control"}};
+                   {"MURLO_SEAM_CONTROL", logs_ / "control"},
+                   {"MURLO_SEAM_XSERVER", std::to_string(murlo_test::SharedXvfbPid())}};
     for (const auto& kv : env) options.env[kv.first] = kv.second;
     murlo_test::WriteFile(logs_ / "control", "");
     game_ = std::make_unique<murlo_test::ChildProcess>(options);

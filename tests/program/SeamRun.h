@@ -40,6 +40,9 @@ public:
     bool Start(std::map<std::string, std::string> env = {}, const std::vector<std::string>& args = {},
                const std::string& cwd = "");
     bool Started() const { return game_ != nullptr && game_->started(); }
+    // Words that Start puts before the program, a command that runs it in
+    // its own process ("taskset -c 0 nice -n 5"); none by default.
+    void SetLauncher(const std::vector<std::string>& words) { launcher_ = words; }
 
     // The first log line from line `from` on that contains `text`; "" when
     // none came within the timeout or the program ended first. `*index`
@@ -97,6 +100,7 @@ private:
     murlo_test::TempDir dir_;
     murlo_test::TempDir logs_;
     std::string program_;  // the program placed in dir_
+    std::vector<std::string> launcher_;
     std::unique_ptr<murlo_test::ChildProcess> game_;
     std::string window_;
     int marks_ = 0;

@@ -145,6 +145,8 @@ std::string EnsureXvfb() {
     return display;
 }
 
+pid_t SharedXvfbPid() { return getpid() == g_xvfbOwner ? g_xvfbPid : -1; }
+
 XvfbServer::XvfbServer(int width, int height) {
     pid_ = StartXvfbServer(std::to_string(width) + "x" + std::to_string(height) + "x24", &display_);
 }

@@ -32,6 +32,8 @@ constexpr bool kAddressSanitized = false;
 // not be started. The server ends with this process, however it ends short
 // of SIGKILL.
 std::string EnsureXvfb();
+// The process of that server; -1 before EnsureXvfb started it.
+pid_t SharedXvfbPid();
 
 // An Xvfb server of a test's own, for a screen unlike the shared one's
 // (EnsureXvfb): one screen of width x height. It is stopped and reaped when
