@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "support/WindowClose.h"
 
 namespace seam_test {
@@ -119,9 +121,18 @@ bool SeamRun::Ended() {
     return ended_;
 }
 
+murlo_test::ProgramDeadline SeamRun::Deadline(std::chrono::milliseconds bound) {
+    murlo_test::ProgramDeadline deadline({game_ ? game_->pid() : -1, murlo_test::SharedXvfbPid()}, bound);
+    if (!deadline.known() && !Ended() && !waitsUnknown_) {
+        waitsUnknown_ = true;
+        ADD_FAILURE() << "the kernel does not say how long the game waited for a processor (/proc/PID/task/*/schedstat)";
+    }
+    return deadline;
+}
+
 std::string SeamRun::WaitLog(const std::string& text, std::chrono::milliseconds timeout, size_t from,
                              size_t* index) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    murlo_test::ProgramDeadline deadline = Deadline(timeout);
     for (;;) {
         // Read the log after the test for the end, so that its last lines count.
         bool ended = Ended();
@@ -132,7 +143,7 @@ std::string SeamRun::WaitLog(const std::string& text, std::chrono::milliseconds 
                 return lines[i];
             }
         }
-        if (ended || std::chrono::steady_clock::now() >= deadline) return "";
+        if (ended || deadline.Passed()) return "";
         std::this_thread::sleep_for(10ms);
     }
 }
@@ -158,12 +169,12 @@ std::string SeamRun::State() {
 }
 
 bool SeamRun::AwaitState(const std::string& text, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    murlo_test::ProgramDeadline deadline = Deadline(timeout);
     do {
         const std::string line = State();
         if (line.empty()) return false;
         if (line.find(text) != std::string::npos) return true;
-    } while (std::chrono::steady_clock::now() < deadline);
+    } while (!deadline.Passed());
     return false;
 }
 
@@ -235,7 +246,10 @@ scene_test::Picture SeamRun::Screenshot() {
 int SeamRun::Wait(std::chrono::milliseconds timeout) {
     if (!game_) return -1;
     if (stopped_) Continue();
-    if (!ended_ && game_->Wait(timeout, &status_)) ended_ = true;
+    for (murlo_test::ProgramDeadline deadline = Deadline(timeout); !ended_;) {
+        if (game_->Wait(20ms, &status_)) ended_ = true;
+        if (deadline.Passed()) break;
+    }
     if (!ended_) {
         game_->Kill();
         return -1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SceneFixtures.h"
+#include "support/RunWait.h"
 #include "support/TestSupport.h"
 
 namespace seam_test {
@@ -44,9 +45,12 @@ public:
     // its own process ("taskset -c 0 nice -n 5"); none by default.
     void SetLauncher(const std::vector<std::string>& words) { launcher_ = words; }
 
+    // A bound on a wait for the program, in the time it had the processor
+    // (support/RunWait.h): a machine too busy to run it does not spend it.
+    murlo_test::ProgramDeadline Deadline(std::chrono::milliseconds bound);
     // The first log line from line `from` on that contains `text`; "" when
-    // none came within the timeout or the program ended first. `*index`
-    // (when given) receives its line number.
+    // none came within the timeout (a Deadline) or the program ended first.
+    // `*index` (when given) receives its line number.
     std::string WaitLog(const std::string& text, std::chrono::milliseconds timeout, size_t from = 0,
                         size_t* index = nullptr);
     std::vector<std::string> LogLines() const;
@@ -85,7 +89,7 @@ public:
     scene_test::Picture Screenshot();
 
     // Waits for the program to end: its exit status (128 + signal when a
-    // signal ended it), or -1 when it had not ended in time (it is killed).
+    // signal ended it), or -1 when it had not ended in time (a Deadline; it is killed).
     int Wait(std::chrono::milliseconds timeout);
     bool Ended();
 
@@ -107,6 +111,7 @@ private:
     bool ended_ = false;
     int status_ = -1;
     bool stopped_ = false;
+    bool waitsUnknown_ = false;  // said once
 };
 
 }  // namespace seam_test

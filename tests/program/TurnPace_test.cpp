@@ -17,15 +17,13 @@
 // (each turn planted to take twice its time on the processor) must still
 // fail.
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <thread>
 
 #include "SeamRun.h"
+#include "support/BusyProcessor.h"
 
 namespace {
 
@@ -48,43 +46,6 @@ struct PaceCase {
     int busyNice = 0;
     int slowTurnMs = 0;   // each turn's work planted to take this long on the processor
 };
-
-// Keeps processor `cpu` busy until it goes: a thread of this process that
-// spins there, at the priority the test runs at.
-class BusyProcessor {
-public:
-    explicit BusyProcessor(int cpu)
-        : spinner_([this, cpu] {
-              cpu_set_t set;
-              CPU_ZERO(&set);
-              CPU_SET(cpu, &set);
-              pinned_ = pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
-              started_ = true;
-              while (!stop_) {
-              }
-          }) {
-        while (!started_) std::this_thread::yield();
-    }
-    ~BusyProcessor() {
-        stop_ = true;
-        spinner_.join();
-    }
-    bool pinned() const { return pinned_; }
-
-private:
-    std::atomic<bool> stop_{false}, started_{false}, pinned_{false};
-    std::thread spinner_;
-};
-
-// The first processor this process may run on; -1 when it cannot tell.
-int FirstProcessor() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &set)) return cpu;
-    }
-    return -1;
-}
 
 class TurnPace : public testing::TestWithParam<PaceCase> {};
 
@@ -117,11 +78,11 @@ TEST_P(TurnPace, TheTitleTurnsAtTheGamesPaceOrASlowerDisplays) {
     if (c.vsync) args.push_back("vsync");
     env["LP_NUM_THREADS"] = "0";
     if (c.slowTurnMs > 0) env["MURLO_SEAM_SLOWTURN"] = std::to_string(c.slowTurnMs);
-    std::unique_ptr<BusyProcessor> busy;
+    std::unique_ptr<murlo_test::BusyProcessor> busy;
     if (c.busyNice > 0) {
-        const int cpu = FirstProcessor();
+        const int cpu = murlo_test::FirstProcessor();
         ASSERT_GE(cpu, 0) << "cannot tell which processors this process may run on";
-        busy = std::make_unique<BusyProcessor>(cpu);
+        busy = std::make_unique<murlo_test::BusyProcessor>(cpu);
         ASSERT_TRUE(busy->pinned()) << "cannot keep processor " << cpu << " busy";
         run.SetLauncher({"taskset", "-c", std::to_string(cpu), "nice", "-n", std::to_string(c.busyNice)});
     }

@@ -62,7 +62,7 @@ bool Lit(const Picture& shot) {
 // Takes screenshots until `done` holds for one.
 Picture ScreenWhen(SeamRun& run, const std::function<bool(const Picture&)>& done) {
     Picture shot;
-    for (auto deadline = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < deadline;) {
+    for (murlo_test::ProgramDeadline deadline = run.Deadline(20s); !deadline.Passed();) {
         shot = run.Screenshot();
         if (done(shot)) return shot;
         std::this_thread::sleep_for(100ms);

@@ -11,10 +11,13 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace murlo_test {
 
@@ -65,5 +68,53 @@ inline bool ReadProcessRunWait(pid_t pid, uint64_t* ns) {
     *ns = sum;
     return read > 0;
 }
+
+// A bound on a wait for what a program is to do, counted in the time it had
+// the processor: the time by the clock less what the threads of the program
+// and of its X server waited to run meanwhile (a busy machine's doing, not the
+// program's). The waits of several threads at once add up, so an eighth of
+// the time by the clock always counts: a program that never does it still
+// fails within eight times the bound, however busy the machine.
+class ProgramDeadline {
+public:
+    // `processes`: the program and its X server (a process of -1 is none).
+    ProgramDeadline(const std::vector<pid_t>& processes, std::chrono::milliseconds bound)
+        : bound_(bound), started_(std::chrono::steady_clock::now()) {
+        for (pid_t pid : processes) {
+            if (pid <= 0) continue;
+            uint64_t now = 0;
+            known_ = ReadProcessRunWait(pid, &now) && known_;
+            counts_.push_back({pid, now});
+        }
+    }
+
+    // Reads the counts anew: true once the bound is spent.
+    bool Passed() {
+        for (Count& count : counts_) {
+            uint64_t now = 0;
+            if (!ReadProcessRunWait(count.pid, &now)) continue;  // gone: it waits no more
+            // A thread that ended takes its count with it: the sum falls.
+            if (now > count.last) waited_ += std::chrono::nanoseconds(now - count.last);
+            count.last = now;
+        }
+        const std::chrono::nanoseconds elapsed = std::chrono::steady_clock::now() - started_;
+        return elapsed - std::min(waited_, elapsed - elapsed / 8) >= bound_;
+    }
+    // False when the kernel did not say for a process that was there.
+    bool known() const { return known_; }
+    // The time the threads waited to run so far.
+    std::chrono::milliseconds waited() const { return std::chrono::duration_cast<std::chrono::milliseconds>(waited_); }
+
+private:
+    struct Count {
+        pid_t pid;
+        uint64_t last;
+    };
+    std::chrono::milliseconds bound_;
+    std::chrono::steady_clock::time_point started_;
+    std::chrono::nanoseconds waited_{0};
+    std::vector<Count> counts_;
+    bool known_ = true;
+};
 
 }  // namespace murlo_test
