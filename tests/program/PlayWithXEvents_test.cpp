@@ -54,7 +54,7 @@ protected:
     Picture Grab() { return run_.Screenshot(); }
 
     bool WaitFor(const std::function<bool(const Picture&)>& done) {
-        return scene_test::WaitForWindowPicture(window_, done);
+        return scene_test::WaitForWindowPicture(window_, run_.Pid(), done);
     }
     // How many pixels of a region differ between two screenshots.
     static int Changed(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1) {

@@ -122,7 +122,7 @@ bool SeamRun::Ended() {
 }
 
 murlo_test::ProgramDeadline SeamRun::Deadline(std::chrono::milliseconds bound) {
-    murlo_test::ProgramDeadline deadline({game_ ? game_->pid() : -1, murlo_test::SharedXvfbPid()}, bound);
+    murlo_test::ProgramDeadline deadline({Pid(), murlo_test::SharedXvfbPid()}, bound);
     if (!deadline.known() && !Ended() && !waitsUnknown_) {
         waitsUnknown_ = true;
         ADD_FAILURE() << "the kernel does not say how long the game waited for a processor (/proc/PID/task/*/schedstat)";

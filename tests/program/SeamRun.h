@@ -41,6 +41,8 @@ public:
     bool Start(std::map<std::string, std::string> env = {}, const std::vector<std::string>& args = {},
                const std::string& cwd = "");
     bool Started() const { return game_ != nullptr && game_->started(); }
+    // The program's process; -1 before Start.
+    pid_t Pid() const { return game_ ? game_->pid() : -1; }
     // Words that Start puts before the program, a command that runs it in
     // its own process ("taskset -c 0 nice -n 5"); none by default.
     void SetLauncher(const std::vector<std::string>& words) { launcher_ = words; }

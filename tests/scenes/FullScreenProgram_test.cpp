@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixtures.h"
+#include "support/RunWait.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -85,8 +86,8 @@ protected:
     // Takes screenshots until `done` holds for one; the last one is returned.
     Picture WaitForScreen(const std::function<bool(const Picture&)>& done) const {
         Picture shot;
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline) {
+        murlo_test::ProgramDeadline deadline({game_ ? game_->pid() : -1, server_ ? server_->pid() : -1}, 30s);
+        while (!deadline.Passed()) {
             shot = scene_test::GrabScreen();
             if (!shot.empty() && done(shot)) return shot;
             std::this_thread::sleep_for(100ms);

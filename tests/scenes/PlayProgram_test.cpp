@@ -44,7 +44,7 @@ protected:
     void Xdotool(const std::vector<std::string>& args) { ASSERT_TRUE(scene_test::RunXdotool(args)); }
 
     bool WaitFor(const std::function<bool(const Picture&)>& done) {
-        return scene_test::WaitForWindowPicture(window_, done);
+        return scene_test::WaitForWindowPicture(window_, game_->pid(), done);
     }
 
     murlo_test::TempDir dir_;

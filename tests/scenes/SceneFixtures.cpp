@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "shell/PngImage.h"
+#include "support/RunWait.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -234,9 +235,9 @@ bool IsBlackAt(const Picture& shot, int x, int y) {
     return p.r + p.g + p.b == 0;
 }
 
-bool WaitForWindowPicture(const std::string& windowId, const std::function<bool(const Picture&)>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < deadline) {
+bool WaitForWindowPicture(const std::string& windowId, pid_t program, const std::function<bool(const Picture&)>& done) {
+    murlo_test::ProgramDeadline deadline({program, murlo_test::SharedXvfbPid()}, std::chrono::seconds(30));
+    while (!deadline.Passed()) {
         const Picture shot = GrabWindow(windowId);
         if (shot.width == 800 && shot.height == 600 && done(shot)) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

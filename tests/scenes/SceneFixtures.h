@@ -65,9 +65,10 @@ bool ShowsFullLifeBar(const Picture& shot, int left = 0, int top = 0);
 bool ShowsFullMagazine(const Picture& shot, int left = 0, int top = 0);
 // Whether the pixel at (x, y) of `shot` is black.
 bool IsBlackAt(const Picture& shot, int x, int y);
-// Grabs the X window `windowId` until a picture of the whole 800 x 600 game
-// holds `done`; false when none did within 30 s.
-bool WaitForWindowPicture(const std::string& windowId, const std::function<bool(const Picture&)>& done);
+// Grabs the X window `windowId` of the program `program` until a picture of
+// the whole 800 x 600 game holds `done`; false when none did within 30 s of
+// the time the program had the processor (support/RunWait.h).
+bool WaitForWindowPicture(const std::string& windowId, pid_t program, const std::function<bool(const Picture&)>& done);
 // Real X input: xdotool with `args`; true when it ended with status 0 within 20 s.
 bool RunXdotool(const std::vector<std::string>& args);
 

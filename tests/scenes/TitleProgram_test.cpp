@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "SceneFixtures.h"
+#include "support/RunWait.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -95,8 +96,8 @@ protected:
     // Takes screenshots until `done` holds for one; the last one is returned.
     Picture WaitForScreen(const std::function<bool(const Picture&)>& done) {
         Picture shot;
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (std::chrono::steady_clock::now() < deadline) {
+        murlo_test::ProgramDeadline deadline({game_ ? game_->pid() : -1, murlo_test::SharedXvfbPid()}, 30s);
+        while (!deadline.Passed()) {
             shot = scene_test::GrabWindow(window_);
             if (!shot.empty() && done(shot)) return shot;
             std::this_thread::sleep_for(100ms);

@@ -48,6 +48,8 @@ public:
 
     // ":N", or "" when the server could not be started.
     const std::string& display() const { return display_; }
+    // Its process; -1 when it could not be started.
+    pid_t pid() const { return pid_; }
     // Points this process at it, as EnsureXvfb does at the shared one.
     void Use() const;
 
