@@ -33,8 +33,8 @@ std::chrono::nanoseconds OwnTime() {
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// A child on processor `cpu` at nice 10: it works for a second of its own
-// processor time and ends, or spins, or sleeps until it is killed.
+// A child on processor `cpu` at nice 10: it works for half a second of its
+// own processor time and ends, or spins, or sleeps until it is killed.
 pid_t StartChild(int cpu, Child what) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
@@ -45,7 +45,7 @@ pid_t StartChild(int cpu, Child what) {
     if (what == Child::SleepsForever) {
         for (;;) pause();
     }
-    while (what == Child::SpinsForever || OwnTime() < 1s) {
+    while (what == Child::SpinsForever || OwnTime() < 500ms) {
     }
     _exit(0);
 }
@@ -89,13 +89,13 @@ TEST_F(ProgramDeadline, AProgramKeptFromTheProcessorIsGivenTheTimeItWaited) {
         std::this_thread::sleep_for(10ms);
     }
     const auto took = Clock::now() - started;
-    EXPECT_FALSE(passed) << "a second of work was given up on after "
+    EXPECT_FALSE(passed) << "half a second of work was given up on after "
                          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, "
                          << deadline.waited().count() << " ms of it waiting for the processor";
     // The processor was busy enough to matter: by the clock the work took
     // longer than the bound.
     EXPECT_GT(took, 3s) << "the busy processor did not keep the child waiting";
-    EXPECT_GT(deadline.waited(), 2s);
+    EXPECT_GT(deadline.waited(), 2500ms);
 }
 
 struct NeverCase {
