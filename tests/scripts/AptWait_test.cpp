@@ -103,14 +103,15 @@ struct LockCase {
 
 void PrintTo(const LockCase& c, std::ostream* os) { *os << c.lock; }
 
-// apt-get takes the locks only as root, and for anyone else apt-wait goes
-// through sudo, which would drop the test's APT_CONFIG and run the machine's
-// own package manager: these cases run as root and skip for anyone else.
+// For anyone but root apt-wait goes through sudo, which would drop the
+// test's APT_CONFIG and run the machine's own package manager: the cases
+// that run apt-get run as root and skip for anyone else.
 class AsRoot {
 protected:
     static bool Root() { return ::geteuid() == 0; }
-    static constexpr const char* kWhy = "needs root: apt-get takes its locks only as root, and apt-wait run by "
-                                        "anyone else goes through sudo to the machine's own package manager";
+    static constexpr const char* kWhy = "needs root: apt-wait run by anyone else goes through sudo, which drops "
+                                        "the test's own apt tree (APT_CONFIG) and would run the machine's package "
+                                        "manager";
 };
 
 class AptWaitLock : public ::testing::TestWithParam<LockCase>, protected AsRoot {
