@@ -1,7 +1,7 @@
 # Sourced by scripts/test-whole and scripts/test-sanitized: test binaries run
 # whole, shuffled, from their own directories, as many at once as there are
 # cores, in the order given. GoogleTest prints each run's seed;
-# MURLO_TEST_SEED=N runs them all with it.
+# MURLO_TEST_SEED=N runs them all with it. What each run skipped, and why.
 
 # run_binaries_whole LOGDIR BINARY...: leaves LOGDIR/NAME.log (all the binary
 # said), NAME.log.code ("STATUS SECONDS") and, when the run ended before it
@@ -44,4 +44,18 @@ whole_result() {
   early=
   [[ -e "$log.premature" ]] && early=" before its run returned"
   [[ "$code" == 0 && -z "$early" ]]
+}
+
+# skipped_in LOG: a line for each test the binary's run skipped, with the
+# reason the test gave (GTEST_SKIP() << why), and for each part of a test
+# that said it was skipped (a line "skipped: what (why)" of the test's own).
+skipped_in() {
+  awk '
+    /^\[ RUN      \] / { test = $4; reason = ""; taking = 0; next }
+    test != "" && / Skipped$/ { taking = 1; next }
+    test != "" && /^\[  SKIPPED \] / { print "  skipped " test ": " (reason == "" ? "(no reason given)" : reason); test = ""; next }
+    /^\[ *(OK|FAILED) *\] / { test = ""; taking = 0; next }
+    taking && NF { reason = reason == "" ? $0 : reason " " $0; next }
+    test != "" && /^skipped: / { print "  " test ": " $0 }
+  ' "$1"
 }

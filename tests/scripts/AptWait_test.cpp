@@ -3,13 +3,18 @@
 // waited for, said once, and given up on only after its bound. The test holds
 // the locks itself, as apt and dpkg do (a write lock by fcntl on the whole
 // file), in an apt tree of its own (APT_CONFIG), so the machine's own package
-// manager is never held up.
+// manager is never held up. A bound that is no number of seconds is refused
+// before apt-get runs, which is checked as any user, with stand-ins for sudo
+// and apt-get that fail loudly, so that a broken check cannot reach the
+// machine's package manager either.
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <fcntl.h>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -56,11 +61,11 @@ public:
     }
     std::string operator/(const std::string& name) const { return dir_ / name; }
 
-    murlo_test::ChildProcess::Options Run(const std::vector<std::string>& words, int boundSeconds) const {
+    murlo_test::ChildProcess::Options Run(const std::vector<std::string>& words, const std::string& bound) const {
         murlo_test::ChildProcess::Options options;
         options.argv = {kAptWait, "demo"};
         options.argv.insert(options.argv.end(), words.begin(), words.end());
-        options.env = {{"APT_CONFIG", dir_ / "apt.conf"}, {"MURLO_APT_LOCK_SECONDS", std::to_string(boundSeconds)}};
+        options.env = {{"APT_CONFIG", dir_ / "apt.conf"}, {"MURLO_APT_LOCK_SECONDS", bound}};
         return options;
     }
 
@@ -98,14 +103,15 @@ struct LockCase {
 
 void PrintTo(const LockCase& c, std::ostream* os) { *os << c.lock; }
 
-// apt-get takes the locks only as root, and for anyone else apt-wait goes
-// through sudo, which would drop the test's APT_CONFIG and run the machine's
-// own package manager: these cases run as root and skip for anyone else.
+// For anyone but root apt-wait goes through sudo, which would drop the
+// test's APT_CONFIG and run the machine's own package manager: the cases
+// that run apt-get run as root and skip for anyone else.
 class AsRoot {
 protected:
     static bool Root() { return ::geteuid() == 0; }
-    static constexpr const char* kWhy = "needs root: apt-get takes its locks only as root, and apt-wait run by "
-                                        "anyone else goes through sudo to the machine's own package manager";
+    static constexpr const char* kWhy = "needs root: apt-wait run by anyone else goes through sudo, which drops "
+                                        "the test's own apt tree (APT_CONFIG) and would run the machine's package "
+                                        "manager";
 };
 
 class AptWaitLock : public ::testing::TestWithParam<LockCase>, protected AsRoot {
@@ -128,7 +134,7 @@ TEST_P(AptWaitLock, WaitsWhileAnotherProcessHoldsItSaysSoOnceThenRuns) {
     HeldLock held(lock);
     ASSERT_TRUE(held.held()) << lock;
 
-    murlo_test::ChildProcess run(tree.Run(GetParam().words, 120));
+    murlo_test::ChildProcess run(tree.Run(GetParam().words, "120"));
     ASSERT_TRUE(run.started());
     // It says what it waits for, naming the lock and this process as holder,
     // and goes on waiting: a second try and more have come and gone.
@@ -158,25 +164,148 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(AptWait, GivesUpAfterItsBoundWithALineThatNamesTheLockAndItsHolder) {
+struct BoundCase {
+    const char* bound;  // MURLO_APT_LOCK_SECONDS
+    int seconds;        // what it means
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << '"' << c.bound << '"'; }
+
+class AptWaitBound : public ::testing::TestWithParam<BoundCase>, protected AsRoot {
+protected:
+    void SetUp() override {
+        if (!Root()) GTEST_SKIP() << kWhy;
+    }
+};
+
+// The bound is seconds in decimal, leading zeros or not (bash alone reads
+// "010" as 8, and "08" as no number at every try, never giving up), and it
+// is waited whole.
+TEST_P(AptWaitBound, GivesUpAfterItsBoundWithALineThatNamesTheLockAndItsHolder) {
+    const BoundCase& c = GetParam();
     AptTree tree;
     HeldLock held(tree / "lists/lock");
     ASSERT_TRUE(held.held());
     std::string out, err;
-    const int code = murlo_test::RunCommand(tree.Run({"update", "-qq"}, 2), seconds(60), &out, &err);
+    // Started late in a second of the clock, where a count of whole seconds
+    // would reach the bound a second early.
+    const auto into = std::chrono::system_clock::now().time_since_epoch() % seconds(1);
+    std::this_thread::sleep_for((std::chrono::milliseconds(1950) - into) % seconds(1));
+    const auto start = std::chrono::steady_clock::now();
+    const int code = murlo_test::RunCommand(tree.Run({"update", "-qq"}, c.bound), seconds(c.seconds + 30), &out, &err);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_EQ(code, 100) << err;  // apt-get's own status for it
     EXPECT_EQ(Count(err, kWaiting), 1u) << err;
-    EXPECT_NE(err.find("demo: FAILED: another package manager still holds its lock after 2 s: " + (tree / "lists/lock") +
-                       ". It is held by process " + std::to_string(::getpid())),
+    const std::string n = std::to_string(c.seconds);
+    EXPECT_NE(err.find(kWaiting + n + " s) for another package manager"), std::string::npos) << err;
+    EXPECT_NE(err.find("demo: FAILED: another package manager still holds its lock after " + n + " s: " +
+                       (tree / "lists/lock") + ". It is held by process " + std::to_string(::getpid())),
               std::string::npos)
         << err;
+    EXPECT_GE(took.count(), c.seconds * 1000) << "ms waited: " << err;
+    EXPECT_EQ(err.find("line "), std::string::npos) << "bash reported an error: " << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bounds, AptWaitBound,
+                         ::testing::Values(BoundCase{"2", 2}, BoundCase{"02", 2}, BoundCase{"08", 8},
+                                           BoundCase{"010", 10}),
+                         [](const ::testing::TestParamInfo<BoundCase>& info) {
+                             return std::string("s") + info.param.bound;
+                         });
+
+// Stand-ins for sudo and apt-get, first on the PATH of a run of apt-wait:
+// each says on standard error that it ran, notes it in a file and fails, so
+// that a run never reaches the machine's package manager, nor sudo.
+class StandIns {
+public:
+    StandIns() {
+        made_ = ::mkdir(bin().c_str(), 0755) == 0;
+        for (const char* name : {"sudo", "apt-get"}) {
+            const std::string path = bin() + "/" + name;
+            made_ = made_ &&
+                    murlo_test::WriteFile(path, std::string("#!/bin/sh\necho \"stand-in ") + name +
+                                                    " ran: $*\" >&2\necho \"" + name + " $*\" >>'" + ran() +
+                                                    "'\nexit 97\n") &&
+                    ::chmod(path.c_str(), 0755) == 0;
+        }
+    }
+    bool made() const { return made_; }
+    std::string bin() const { return dir_ / "bin"; }
+    std::string ran() const { return dir_ / "ran"; }  // a line for each stand-in that ran
+    murlo_test::ChildProcess::Options Run(const std::string& bound) const {
+        murlo_test::ChildProcess::Options options;
+        options.argv = {kAptWait, "demo", "install", "-y", "-qq", "murlo-no-such-package"};
+        const char* path = std::getenv("PATH");
+        options.env = {{"PATH", bin() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+                       {"MURLO_APT_LOCK_SECONDS", bound},
+                       {"APT_CONFIG", dir_ / "no-such-apt.conf"}};
+        return options;
+    }
+
+private:
+    murlo_test::TempDir dir_;
+    bool made_ = false;
+};
+
+struct RefusedCase {
+    const char* bound;
+    const char* why;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << '"' << c.bound << "\" (" << c.why << ")"; }
+
+class AptWaitRefuses : public ::testing::TestWithParam<RefusedCase> {};
+
+// A bound that is no number of seconds is refused at once, with a line that
+// shows it, before sudo or apt-get: this runs as any user.
+TEST_P(AptWaitRefuses, ABoundThatIsNoNumberOfSecondsAtOnceWithALineAndNoAptGet) {
+    const RefusedCase& c = GetParam();
+    StandIns standIns;
+    ASSERT_TRUE(standIns.made()) << standIns.bin();
+    std::string out, err;
+    const int code = murlo_test::RunCommand(standIns.Run(c.bound), seconds(10), &out, &err);
+    EXPECT_EQ(code, 1) << err;
+    EXPECT_EQ(err, std::string("demo: MURLO_APT_LOCK_SECONDS must be a number of seconds, 0 to 999999999999 ('") +
+                       c.bound + "')\n");
+    EXPECT_EQ(murlo_test::ReadFile(standIns.ran()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, AptWaitRefuses,
+    ::testing::Values(RefusedCase{"", "empty"}, RefusedCase{"abc", "letters"}, RefusedCase{"5s", "a unit"},
+                      RefusedCase{"-5", "negative"}, RefusedCase{"+5", "signed"}, RefusedCase{" 5", "a space"},
+                      RefusedCase{"0x10", "hexadecimal"}, RefusedCase{"1e3", "an exponent"},
+                      RefusedCase{"1000000000000", "13 digits"},
+                      RefusedCase{"9223372036854775808", "past bash's integers"},
+                      RefusedCase{"99999999999999999999", "20 digits"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) {
+        std::string name;
+        for (const char* c = info.param.why; *c != '\0'; ++c) name += std::isalnum(*c) ? *c : '_';
+        return name;
+    });
+
+// The stand-ins are what a run reaches past the check: a good bound, leading
+// zeros and all, goes on to them (sudo for anyone but root, apt-get for root).
+TEST(AptWaitStandIns, AGoodBoundGoesOnToThem) {
+    StandIns standIns;
+    ASSERT_TRUE(standIns.made()) << standIns.bin();
+    for (const char* bound : {"5", "0005", "000000000000000000000000000005", "999999999999"}) {
+        SCOPED_TRACE(bound);
+        ::unlink(standIns.ran().c_str());
+        std::string out, err;
+        const int code = murlo_test::RunCommand(standIns.Run(bound), seconds(10), &out, &err);
+        EXPECT_EQ(code, 97) << err;
+        const std::string first = ::geteuid() == 0 ? "apt-get" : "sudo";
+        EXPECT_EQ(murlo_test::ReadFile(standIns.ran()).rfind(first + " ", 0), 0u) << murlo_test::ReadFile(standIns.ran());
+        EXPECT_NE(err.find("stand-in " + first + " ran"), std::string::npos) << err;
+    }
 }
 
 TEST_F(AptWait, AFailureOtherThanALockIsReportedAtOnce) {
     AptTree tree;
     std::string out, err;
     const int code =
-        murlo_test::RunCommand(tree.Run({"install", "-y", "-qq", "murlo-no-such-package"}, 120), seconds(30), &out, &err);
+        murlo_test::RunCommand(tree.Run({"install", "-y", "-qq", "murlo-no-such-package"}, "120"), seconds(30), &out, &err);
     EXPECT_EQ(code, 100) << err;
     EXPECT_NE(err.find("E: Unable to locate package murlo-no-such-package"), std::string::npos) << err;
     EXPECT_EQ(err.find(kWaiting), std::string::npos) << err;

@@ -33,6 +33,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -407,7 +408,10 @@ private:
 // group: a save that two players share through a group stays theirs to
 // write, turn about.
 TEST(SaveData, AReplacedSaveKeepsItsOwnerAndGroup) {
-    if (geteuid() != 0) GTEST_SKIP() << "making a save of another user's takes root";
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root: it makes saves that other users own (chown) and writes them as other users "
+                        "(setuid), which only root may do";
+    }
     murlo_test::TempDir game, elsewhere;
     ASSERT_EQ(chmod(game.path().c_str(), 0755), 0);  // an ordinary user may enter it
     const std::string path = game / "savedata.dat";
@@ -613,6 +617,27 @@ TEST(SaveData, SavesWhereNoModeMayBeChangedUnlessItsModeMustChange) {
 // asked to.
 const int kNoNamespace = 77;
 
+// Makes the calling process's next child process 1 of a new PID namespace:
+// 0, or why not (an errno). Root makes it alone. An ordinary user, who may
+// not, makes it within a user namespace of its own in which it keeps its
+// user and group, as an ordinary user's sandbox (bubblewrap, flatpak) does;
+// the system may refuse that too.
+int NewPidNamespace() {
+    if (geteuid() == 0) return unshare(CLONE_NEWPID) == 0 ? 0 : errno;
+    const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) return errno;
+    for (const auto& [file, line] : {std::pair<const char*, std::string>{"/proc/self/uid_map", uid + " " + uid + " 1"},
+                                     {"/proc/self/setgroups", "deny"},  // before gid_map, for one not root
+                                     {"/proc/self/gid_map", gid + " " + gid + " 1"}}) {
+        const int fd = open(file, O_WRONLY | O_CLOEXEC);
+        const bool put = fd >= 0 && write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        const int error = errno;
+        if (fd >= 0) close(fd);
+        if (!put) return error;
+    }
+    return 0;
+}
+
 // Runs `body` in a new child process and returns what it returns (96 when a
 // signal ended it); with `ownNamespace`, as process 1 of a PID namespace of
 // its own, as a sandboxed run of the game is. `started` is told that
@@ -620,7 +645,7 @@ const int kNoNamespace = 77;
 // a new namespace is its children's.
 int InProcessOfItsOwn(const std::function<int()>& body, bool ownNamespace,
                       const std::function<void(pid_t)>& started = {}) {
-    if (ownNamespace && unshare(CLONE_NEWPID) != 0) return kNoNamespace;
+    if (ownNamespace && NewPidNamespace() != 0) return kNoNamespace;
     const pid_t pid = fork();
     if (pid < 0) return kNoNamespace;
     if (pid == 0) {
@@ -634,18 +659,20 @@ int InProcessOfItsOwn(const std::function<int()>& body, bool ownNamespace,
     return WIFEXITED(status) ? WEXITSTATUS(status) : 96;
 }
 
-// Whether this test may make PID namespaces (a child tries). Root must be
-// able to, and a test fails where it is not; an ordinary user may not, and
-// the part of the test that needs them is said to be skipped.
+// Whether this test may make PID namespaces (a child tries, as
+// NewPidNamespace does). Root must be able to, and a test fails where it is
+// not; where an ordinary user may not (a system that refuses them user
+// namespaces), the part of the test that needs them is said to be skipped.
 bool PidNamespacesOrSaySo() {
     Children child;
-    const pid_t pid = child.Start([] { return unshare(CLONE_NEWPID) == 0 ? 0 : errno; });
+    const pid_t pid = child.Start([] { return NewPidNamespace(); });
     const int error = pid > 0 ? child.Wait(pid, std::chrono::seconds(10)) : -1;
     if (error == 0) return true;
     if (geteuid() == 0) {
         ADD_FAILURE() << "root could not make a PID namespace: " << (error > 0 ? std::strerror(error) : "no child");
     } else {
-        std::printf("skipped: runs in PID namespaces of their own (this user may not make them: %s)\n",
+        std::printf("skipped: runs in PID namespaces of their own (this user may not make them, nor a user "
+                    "namespace to make them in: %s)\n",
                     error > 0 ? std::strerror(error) : "no child");
     }
     return false;
