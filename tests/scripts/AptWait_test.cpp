@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "StandIns.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -213,39 +214,15 @@ INSTANTIATE_TEST_SUITE_P(Bounds, AptWaitBound,
                              return std::string("s") + info.param.bound;
                          });
 
-// Stand-ins for sudo and apt-get, first on the PATH of a run of apt-wait:
-// each says on standard error that it ran, notes it in a file and fails, so
-// that a run never reaches the machine's package manager, nor sudo.
-class StandIns {
-public:
-    StandIns() {
-        made_ = ::mkdir(bin().c_str(), 0755) == 0;
-        for (const char* name : {"sudo", "apt-get"}) {
-            const std::string path = bin() + "/" + name;
-            made_ = made_ &&
-                    murlo_test::WriteFile(path, std::string("#!/bin/sh\necho \"stand-in ") + name +
-                                                    " ran: $*\" >&2\necho \"" + name + " $*\" >>'" + ran() +
-                                                    "'\nexit 97\n") &&
-                    ::chmod(path.c_str(), 0755) == 0;
-        }
-    }
-    bool made() const { return made_; }
-    std::string bin() const { return dir_ / "bin"; }
-    std::string ran() const { return dir_ / "ran"; }  // a line for each stand-in that ran
-    murlo_test::ChildProcess::Options Run(const std::string& bound) const {
-        murlo_test::ChildProcess::Options options;
-        options.argv = {kAptWait, "demo", "install", "-y", "-qq", "murlo-no-such-package"};
-        const char* path = std::getenv("PATH");
-        options.env = {{"PATH", bin() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
-                       {"MURLO_APT_LOCK_SECONDS", bound},
-                       {"APT_CONFIG", dir_ / "no-such-apt.conf"}};
-        return options;
-    }
-
-private:
-    murlo_test::TempDir dir_;
-    bool made_ = false;
-};
+// A run of apt-wait whose sudo and apt-get are the stand-ins.
+murlo_test::ChildProcess::Options RunWithStandIns(const script_test::StandIns& standIns, const std::string& bound) {
+    murlo_test::ChildProcess::Options options;
+    options.argv = {kAptWait, "demo", "install", "-y", "-qq", "murlo-no-such-package"};
+    options.env = {{"PATH", standIns.Path()},
+                   {"MURLO_APT_LOCK_SECONDS", bound},
+                   {"APT_CONFIG", standIns.bin() + "/no-such-apt.conf"}};
+    return options;
+}
 
 struct RefusedCase {
     const char* bound;
@@ -260,10 +237,10 @@ class AptWaitRefuses : public ::testing::TestWithParam<RefusedCase> {};
 // shows it, before sudo or apt-get: this runs as any user.
 TEST_P(AptWaitRefuses, ABoundThatIsNoNumberOfSecondsAtOnceWithALineAndNoAptGet) {
     const RefusedCase& c = GetParam();
-    StandIns standIns;
+    script_test::StandIns standIns;
     ASSERT_TRUE(standIns.made()) << standIns.bin();
     std::string out, err;
-    const int code = murlo_test::RunCommand(standIns.Run(c.bound), seconds(10), &out, &err);
+    const int code = murlo_test::RunCommand(RunWithStandIns(standIns, c.bound), seconds(10), &out, &err);
     EXPECT_EQ(code, 1) << err;
     EXPECT_EQ(err, std::string("demo: MURLO_APT_LOCK_SECONDS must be a number of seconds, 0 to 999999999999 ('") +
                        c.bound + "')\n");
@@ -287,13 +264,13 @@ INSTANTIATE_TEST_SUITE_P(
 // The stand-ins are what a run reaches past the check: a good bound, leading
 // zeros and all, goes on to them (sudo for anyone but root, apt-get for root).
 TEST(AptWaitStandIns, AGoodBoundGoesOnToThem) {
-    StandIns standIns;
+    script_test::StandIns standIns;
     ASSERT_TRUE(standIns.made()) << standIns.bin();
     for (const char* bound : {"5", "0005", "000000000000000000000000000005", "999999999999"}) {
         SCOPED_TRACE(bound);
         ::unlink(standIns.ran().c_str());
         std::string out, err;
-        const int code = murlo_test::RunCommand(standIns.Run(bound), seconds(10), &out, &err);
+        const int code = murlo_test::RunCommand(RunWithStandIns(standIns, bound), seconds(10), &out, &err);
         EXPECT_EQ(code, 97) << err;
         const std::string first = ::geteuid() == 0 ? "apt-get" : "sudo";
         EXPECT_EQ(murlo_test::ReadFile(standIns.ran()).rfind(first + " ", 0), 0u) << murlo_test::ReadFile(standIns.ran());

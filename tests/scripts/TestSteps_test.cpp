@@ -1,13 +1,16 @@
 // The steps scripts/test runs after the build (MURLO_TEST_STEPS): a list
 // that names no step, or a step it does not know, fails the run before
 // anything is installed or built, so a run never says "passed" having run
-// nothing.
+// nothing. Its runs find stand-ins for sudo and apt-get first on their PATH,
+// so that a check gone wrong, which would go on to the set-up, never reaches
+// the machine's package manager.
 #include <chrono>
 #include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "StandIns.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -30,7 +33,9 @@ TEST_P(TestSteps, ABadListFailsTheRunAtOnceAndAGoodOneIsTaken) {
     // (--check-steps), since the run would go on to build and test.
     options.argv = {kTest};
     if (c.message[0] == '\0') options.argv.push_back("--check-steps");
-    options.env = {{"MURLO_TEST_STEPS", c.steps}};
+    script_test::StandIns standIns;
+    ASSERT_TRUE(standIns.made()) << standIns.bin();
+    options.env = {{"MURLO_TEST_STEPS", c.steps}, {"PATH", standIns.Path()}};
     std::string out, err;
     // Ending in time shows it stopped before the set-up and the build.
     const int code = murlo_test::RunCommand(options, std::chrono::seconds(20), &out, &err);
@@ -42,6 +47,7 @@ TEST_P(TestSteps, ABadListFailsTheRunAtOnceAndAGoodOneIsTaken) {
         EXPECT_NE(err.find(c.message), std::string::npos) << err;
         EXPECT_EQ(out.find("test: passed"), std::string::npos) << out;
     }
+    EXPECT_EQ(murlo_test::ReadFile(standIns.ran()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
